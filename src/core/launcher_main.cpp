@@ -1,0 +1,47 @@
+#include "core/launcher_main.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "common/text.h"
+#include "core/command_line.h"
+#include "core/start_up.h"
+#include "platform/self.h"
+#include "platform/shell.h"
+
+namespace tovrik::launcher {
+
+std::filesystem::path launcherExecutablePath() {
+  for (const char* variable : {"CORVEL_EXECUTABLE_PATH", "TOVRIK_EXECUTABLE_PATH"}) {
+    if (std::getenv(variable) != nullptr) return pathFromText(environmentValue(variable));
+  }
+  return runningExecutablePath();
+}
+
+std::filesystem::path findLauncherFolder() {
+  const std::filesystem::path executable = launcherExecutablePath();
+  if (!executable.empty()) return executable.parent_path();
+  std::error_code error;
+  return std::filesystem::current_path(error);
+}
+
+int launcherMain(int argc, char** argv) {
+  ParsedCommandLine parsed = parseCommandLine(argc, argv, OnlineOptionReader(), std::cout, std::cerr);
+  if (parsed.finished) return parsed.exitCode;
+  return runStartUp(parsed.options, findLauncherFolder(), argc);
+}
+
+int runWithLastResort(const std::function<int()>& body, std::ostream& errors) {
+  try {
+    return body();
+  } catch (const std::exception& problem) {
+    const std::string text = std::string("The launcher ran into a problem and has to close:\n\n") + problem.what();
+    errors << text << "\n";
+    errors.flush();
+    if (!environmentFlag("TOVRIK_TEST_HIDDEN")) showMessageBox("Project Vantrel", text, true);
+    return 1;
+  }
+}
+
+}  // namespace tovrik::launcher

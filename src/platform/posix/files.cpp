@@ -1,0 +1,89 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tovrik::launcher {
+namespace {
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool identityOf(const std::string& path, FileIdentity& identity) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) return false;
+  identity = {facts.st_dev, facts.st_ino};
+  return true;
+}
+
+// /proc/<pid>/maps names the mapped file's inode in its fifth column.
+bool mapsHold(const std::string& mapsPath, const FileIdentity& target, const std::string& targetPath) {
+  std::ifstream maps(mapsPath);
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, permissions, offset, device;
+    unsigned long long inode = 0;
+    if (!(fields >> range >> permissions >> offset >> device >> inode)) continue;
+    if (inode != static_cast<unsigned long long>(target.inode) || inode == 0) continue;
+    std::string mappedPath;
+    std::getline(fields >> std::ws, mappedPath);
+    if (mappedPath == targetPath) return true;
+    FileIdentity mapped;
+    if (!mappedPath.empty() && identityOf(mappedPath, mapped) && mapped == target) return true;
+  }
+  return false;
+}
+
+bool descriptorsHold(const std::string& fdFolder, const FileIdentity& target) {
+  DIR* folder = ::opendir(fdFolder.c_str());
+  if (!folder) return false;
+  bool held = false;
+  while (dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    FileIdentity identity;
+    if (identityOf(fdFolder + "/" + entry->d_name, identity) && identity == target) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return held;
+}
+
+}  // namespace
+
+bool isFileInUse(const std::filesystem::path& path) {
+  FileIdentity target;
+  if (!identityOf(path.string(), target)) return false;
+  std::error_code error;
+  const std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
+  const std::string self = std::to_string(::getpid());
+
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return false;
+  bool inUse = false;
+  while (!inUse) {
+    dirent* entry = ::readdir(proc);
+    if (!entry) break;
+    const std::string pid = entry->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    const std::string base = "/proc/" + pid;
+    FileIdentity running;
+    inUse = (identityOf(base + "/exe", running) && running == target) || mapsHold(base + "/maps", target, absolute) ||
+            descriptorsHold(base + "/fd", target);
+  }
+  ::closedir(proc);
+  return inUse;
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,198 @@
+#include "platform/shell.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "common/text.h"
+#include "platform/posix/desktop_rules.h"
+#include "platform/process.h"
+
+namespace tovrik::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path homeFolder() {
+  const std::string home = environmentValue("HOME");
+  return home.empty() ? fs::path() : pathFromText(home);
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else HOME joined with the
+// fallback.
+fs::path xdgBase(const char* variable, const char* fallbackUnderHome) {
+  const std::string value = environmentValue(variable);
+  if (!value.empty() && value[0] == '/') return pathFromText(value);
+  const fs::path home = homeFolder();
+  return home.empty() ? fs::path() : home / fallbackUnderHome;
+}
+
+std::string readWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Desktop, Documents and Downloads: the environment, then user-dirs.dirs, then the plain folder
+// under HOME when it exists.
+fs::path userDir(const char* key, const char* plainName) {
+  const std::string fromEnvironment = environmentValue(key);
+  if (!fromEnvironment.empty() && fromEnvironment[0] == '/') return pathFromText(fromEnvironment);
+  const fs::path home = homeFolder();
+  const fs::path configHome = xdgBase("XDG_CONFIG_HOME", ".config");
+  if (!configHome.empty()) {
+    const fs::path fromConfig = posix::userDirFromConfig(readWholeFile(configHome / "user-dirs.dirs"), key, home);
+    if (!fromConfig.empty()) return fromConfig;
+  }
+  if (home.empty()) return {};
+  std::error_code error;
+  const fs::path plain = home / plainName;
+  return fs::is_directory(plain, error) ? plain : fs::path();
+}
+
+fs::path dialogProgram(posix::DialogProgram& kind) {
+  fs::path program = findProgram("zenity");
+  kind = posix::DialogProgram::Zenity;
+  if (program.empty()) {
+    program = findProgram("kdialog");
+    kind = posix::DialogProgram::Kdialog;
+  }
+  return program;
+}
+
+// Runs a dialog program and returns the path it printed, or an empty path when cancelled.
+fs::path runDialog(const fs::path& program, const std::vector<std::string>& arguments) {
+  if (program.empty()) return {};
+  std::string output;
+  std::string error;
+  if (!runCaptured(program, arguments, fs::path(), output, error)) return {};
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return output.empty() ? fs::path() : pathFromText(output);
+}
+
+fs::path openFileDialog(const std::string& title, const std::vector<posix::FileFilter>& filters) {
+  posix::DialogProgram kind{};
+  const fs::path program = dialogProgram(kind);
+  return runDialog(program, posix::fileDialogArguments(kind, title, filters));
+}
+
+bool hasDisplay() { return !environmentValue("DISPLAY").empty() || !environmentValue("WAYLAND_DISPLAY").empty(); }
+
+}  // namespace
+
+fs::path knownFolder(KnownFolder folder) {
+  switch (folder) {
+    case KnownFolder::Desktop:
+      return userDir("XDG_DESKTOP_DIR", "Desktop");
+    case KnownFolder::Documents:
+      return userDir("XDG_DOCUMENTS_DIR", "Documents");
+    case KnownFolder::Downloads:
+      return userDir("XDG_DOWNLOAD_DIR", "Downloads");
+    case KnownFolder::Programs: {
+      const fs::path data = xdgBase("XDG_DATA_HOME", ".local/share");
+      return data.empty() ? fs::path() : data / "applications";
+    }
+    case KnownFolder::LocalAppData:
+      return xdgBase("XDG_DATA_HOME", ".local/share");
+  }
+  return {};
+}
+
+fs::path defaultInstallFolder() {
+  const fs::path localAppData = knownFolder(KnownFolder::LocalAppData);
+  if (!localAppData.empty()) return localAppData / "TovrikVR";
+  std::error_code error;
+  return fs::current_path(error) / "tovrik-vr-data";
+}
+
+fs::path programsInstallFolder() {
+  const fs::path localAppData = knownFolder(KnownFolder::LocalAppData);
+  if (localAppData.empty()) return {};
+  return localAppData / "Programs" / "Project Vantrel";
+}
+
+fs::path cacheFolder() {
+  const fs::path cacheHome = xdgBase("XDG_CACHE_HOME", ".cache");
+  std::error_code error;
+  const fs::path folder =
+      cacheHome.empty() ? fs::temp_directory_path(error) / "TovrikVR cache" : cacheHome / "TovrikVR";
+  fs::create_directories(folder, error);
+  return folder;
+}
+
+void removeOldBoxArt() {
+  const fs::path art = cacheFolder() / "art";
+  std::error_code error;
+  if (!fs::exists(art, error)) return;
+  const std::uintmax_t removed = fs::remove_all(art, error);
+  const bool incomplete = static_cast<bool>(error) || removed == static_cast<std::uintmax_t>(-1);
+  std::printf("removed the box art earlier versions downloaded (%s, %llu files)%s\n", pathText(art).c_str(),
+              static_cast<unsigned long long>(removed == static_cast<std::uintmax_t>(-1) ? 0 : removed),
+              incomplete ? " - not all of it" : "");
+  std::fflush(stdout);
+}
+
+void openUrl(const std::string& address) {
+  if (address.rfind("https://", 0) != 0) return;
+  if (environmentFlag("TOVRIK_TEST_HIDDEN") || environmentFlag("CORVEL_LAUNCHER_TEST_PRESS") ||
+      environmentFlag("CORVEL_LAUNCHER_SNAPSHOT") || environmentFlag("CORVEL_LAUNCHER_TEST_CLICK")) {
+    std::printf("open url: %s\n", address.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  const fs::path opener = findProgram("xdg-open");
+  if (opener.empty()) return;
+  ChildOptions options;
+  options.program = opener;
+  options.arguments = {address};
+  options.input = StreamMode::Discard;
+  options.output = StreamMode::Discard;
+  options.errors = StreamMode::Discard;
+  ChildProcess child;  // detached: the browser outlives the call
+  std::string error;
+  child.start(options, error);
+}
+
+void showMessageBox(const std::string& caption, const std::string& text, bool isError) {
+  const Uint32 flags = isError ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+  if (hasDisplay() && SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0) return;
+  std::fprintf(stderr, "%s\n\n%s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+fs::path chooseDiscImage() {
+  return openFileDialog("Project Vantrel - Choose your disc image",
+                        {{"GameCube disc image", {"*.iso", "*.gcm", "*.ciso", "*.rvz", "*.wia", "*.gcz"}},
+                         {"All files", {"*"}}});
+}
+
+fs::path chooseDolphinTool() {
+  return openFileDialog("Choose DolphinTool.exe from your Dolphin installation",
+                        {{"Dolphin converter", {"DolphinTool.exe", "dolphin-tool.exe", "dolphin-tool"}}});
+}
+
+fs::path chooseFile(const std::string& title, const std::string& filterName, const std::string& patterns) {
+  return openFileDialog(title, {{filterName, posix::splitPatterns(patterns)}, {"All files", {"*"}}});
+}
+
+fs::path pickFolder(const std::string& title) {
+  posix::DialogProgram kind{};
+  const fs::path program = dialogProgram(kind);
+  return runDialog(program, posix::folderDialogArguments(kind, "Project Vantrel - " + title));
+}
+
+void setEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+
+bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+bool hasDialogs() {
+  return hasDisplay() && (!findProgram("zenity").empty() || !findProgram("kdialog").empty());
+}
+
+}  // namespace tovrik::launcher

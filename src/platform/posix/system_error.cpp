@@ -1,0 +1,22 @@
+#include "platform/system_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace tovrik::launcher {
+
+std::string systemErrorText(int code) {
+  char buffer[512] = {};
+  // The GNU strerror_r returns the text, which may or may not live in the buffer.
+  const char* text = ::strerror_r(code, buffer, sizeof buffer);
+  std::string reason = text ? trimmed(text) : std::string();
+  return reason.empty() ? "error" : reason;
+}
+
+const char* systemName() { return "Linux"; }
+
+int lastSystemError() { return errno; }
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,99 @@
+// Child processes: run a program hidden with its output captured, unpack a zip with the system's
+// tar, hand over to another program, and a general owned child for callers that poll or wait.
+// Children always receive an argument vector; no shell ever sees an argument.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrik::launcher {
+
+// The Windows command line for a program and its arguments: every piece quoted, the trailing run
+// of backslashes of each piece doubled before its closing quote, nothing else escaped. Returns no
+// value when an argument is not valid UTF-8. The Windows build hands this to CreateProcess.
+std::optional<std::u16string> buildCommandLine(const std::filesystem::path& program,
+                                               const std::vector<std::string>& arguments);
+
+// Runs the program with the arguments in the working folder, its standard output captured into
+// `output` (in 4096-byte reads) and its standard input and error shared with the launcher. True
+// when it started and ended with exit code 0; otherwise false with `error` set to
+// "could not start <program>" or "exit status <code>". `output` is left as it was when the
+// program could not start.
+bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& workingFolder, std::string& output, std::string& error);
+
+// Unpacks a zip archive into the destination folder with the system's tar (bsdtar on Linux).
+bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                std::string& error);
+
+// The first executable regular file of that name in the folders of PATH, or an empty path. Empty
+// entries (which would mean the current folder) are skipped.
+std::filesystem::path findProgram(const std::string& name);
+
+// The tar program extractZip uses, or an empty path when the system has none.
+std::filesystem::path systemTarProgram();
+
+// Starts the program (working folder: its own folder) and ends the launcher with exit code 0.
+// Returns only when the start failed, and then reports nothing.
+void startAndExit(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
+// What a started child does with one of its standard streams.
+enum class StreamMode {
+  Inherit,  // shares the launcher's stream
+  Discard,  // connected to the null device
+  Capture,  // standard output only: read through ChildProcess::readOutput
+};
+
+struct ChildOptions {
+  std::filesystem::path program;        // run as given; the search path is not consulted
+  std::vector<std::string> arguments;   // without the program itself
+  std::filesystem::path workingFolder;  // empty: the launcher's current folder
+  StreamMode input = StreamMode::Inherit;
+  StreamMode output = StreamMode::Inherit;
+  StreamMode errors = StreamMode::Inherit;
+};
+
+// A started child process. Destroying the object does not end the child; it only releases the
+// launcher's handles (and reaps the child if it has already ended).
+class ChildProcess {
+ public:
+  ChildProcess();
+  ~ChildProcess();
+  ChildProcess(ChildProcess&&) noexcept;
+  ChildProcess& operator=(ChildProcess&&) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts the child. On failure `error` holds "could not start <program>" and `systemCode` (when
+  // given) the system's error code.
+  bool start(const ChildOptions& options, std::string& error, int* systemCode = nullptr);
+
+  bool running() const;
+
+  // Reads captured output that arrives within `timeout`, appending it to `output`. Returns false
+  // once the child has closed its standard output (or none is captured).
+  bool readOutput(std::string& output, std::chrono::milliseconds timeout);
+
+  // The exit code when the child has ended, without waiting.
+  std::optional<int> poll();
+
+  // Waits without a time limit and returns the exit code.
+  int wait();
+
+  // Ends the child at once (and its own children started in its process group).
+  void kill();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The exit code the launcher reports for a child: its own code, or 128 plus the signal number for
+// a child ended by a signal (the shell's convention).
+int exitCodeFromStatus(int waitStatus);
+
+}  // namespace tovrik::launcher

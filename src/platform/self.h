@@ -1,0 +1,17 @@
+// The running executable.
+#pragma once
+
+#include <filesystem>
+
+namespace tovrik::launcher {
+
+// The path the system reports for the running executable, or an empty path when it cannot tell.
+std::filesystem::path runningExecutablePath();
+
+// The process id of the launcher.
+long currentProcessId();
+
+// Ends the process at once with the exit code, flushing the standard streams first.
+[[noreturn]] void exitProcess(int code);
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,120 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace tovrik::testing {
+
+RunResult runProgram(const RunRequest& request) {
+  TempFolder scratch;
+  const auto inPath = scratch / "stdin";
+  const auto outPath = scratch / "stdout";
+  const auto errPath = scratch / "stderr";
+  writeFile(inPath, request.input);
+
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : request.environment) {
+    if (value) environment[name] = *value;
+    else environment.erase(name);
+  }
+  std::vector<std::string> environmentTexts;
+  for (const auto& [name, value] : environment) environmentTexts.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& text : environmentTexts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::string program = request.program.string();
+  std::string argv0 = request.argv0.value_or(program);
+  std::vector<std::string> arguments = request.arguments;
+  std::vector<char*> argv;
+  argv.push_back(argv0.data());
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = ::open(inPath.c_str(), O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!request.workingFolder.empty() && ::chdir(request.workingFolder.c_str()) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+  int status = 0;
+  while (true) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+std::filesystem::path packageFolder() {
+#ifdef VANTREL_PACKAGE_DIR
+  return VANTREL_PACKAGE_DIR;
+#else
+  return {};
+#endif
+}
+
+std::filesystem::path toolsFolder() {
+#ifdef VANTREL_TOOLS_DIR
+  return VANTREL_TOOLS_DIR;
+#else
+  return {};
+#endif
+}
+
+std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std::filesystem::path& home) {
+  return {
+      {"HOME", home.string()},
+      {"XDG_CONFIG_HOME", (home / ".config").string()},
+      {"XDG_DATA_HOME", (home / ".local/share").string()},
+      {"XDG_CACHE_HOME", (home / ".cache").string()},
+      {"XDG_DESKTOP_DIR", std::nullopt},
+      {"XDG_DOCUMENTS_DIR", std::nullopt},
+      {"XDG_DOWNLOAD_DIR", std::nullopt},
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"TOVRIK_TEST_HIDDEN", "1"},
+      {"CORVEL_EXECUTABLE_PATH", std::nullopt},
+      {"TOVRIK_EXECUTABLE_PATH", std::nullopt},
+      {"CORVEL_GAME_DIR", std::nullopt},
+      {"LOCALAPPDATA", std::nullopt},
+  };
+}
+
+}  // namespace tovrik::testing

@@ -1,0 +1,43 @@
+// Runs a program as a user would from a shell, without a shell: arguments as given, a chosen
+// environment, standard input from a text, and standard output and error collected apart.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrik::testing {
+
+struct RunRequest {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  // Variables to set (a value) or remove (no value) on top of the test's own environment.
+  std::map<std::string, std::optional<std::string>> environment;
+  std::filesystem::path workingFolder;  // empty: the test's current folder
+  std::string input;                    // standard input
+  int timeoutSeconds = 120;             // the child is killed after this and timedOut is set
+  std::optional<std::string> argv0;     // what the child sees as its program name
+};
+
+struct RunResult {
+  int exitCode = -1;  // 128 + signal for a child ended by a signal
+  std::string out;
+  std::string err;
+  bool timedOut = false;
+};
+
+RunResult runProgram(const RunRequest& request);
+
+// The package folder that holds corvel-launcher.exe and the stand-in game (end-to-end tests).
+std::filesystem::path packageFolder();
+
+// A folder of the build's tool programs (end-to-end tests).
+std::filesystem::path toolsFolder();
+
+// An environment that keeps runs away from the real home folder, desktop and Steam: HOME and the
+// XDG folders under `home`, no display, and the test mode that suppresses message boxes.
+std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std::filesystem::path& home);
+
+}  // namespace tovrik::testing

@@ -1,0 +1,29 @@
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tovrik::testing {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return root_; }
+  std::filesystem::path operator/(const std::filesystem::path& relative) const { return root_ / relative; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Writes bytes to a file, creating its parent folders.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The whole content of a file, or the empty text when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace tovrik::testing

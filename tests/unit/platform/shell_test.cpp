@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "platform/shell.h"
+#include "support/environment_guard.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+namespace fs = std::filesystem;
+
+TEST(KnownFolder, FollowsXdgVariablesThenUserDirsThenPlainFolders) {
+  TempFolder home;
+  EnvironmentGuard env{{"HOME", home.path().string()},
+                       {"XDG_CONFIG_HOME", std::nullopt},
+                       {"XDG_DATA_HOME", std::nullopt},
+                       {"XDG_DESKTOP_DIR", std::nullopt},
+                       {"XDG_DOCUMENTS_DIR", std::nullopt},
+                       {"XDG_DOWNLOAD_DIR", std::nullopt}};
+  // Nothing exists yet: no desktop, but the data folders are known by rule.
+  EXPECT_EQ(knownFolder(KnownFolder::Desktop), fs::path());
+  EXPECT_EQ(knownFolder(KnownFolder::LocalAppData), home / ".local/share");
+  EXPECT_EQ(knownFolder(KnownFolder::Programs), home / ".local/share/applications");
+  EXPECT_EQ(defaultInstallFolder(), home / ".local/share/TovrikVR");
+  EXPECT_EQ(programsInstallFolder(), home / ".local/share/Programs/Project Vantrel");
+
+  fs::create_directories(home / "Desktop");
+  fs::create_directories(home / "Downloads");
+  EXPECT_EQ(knownFolder(KnownFolder::Desktop), home / "Desktop");
+  EXPECT_EQ(knownFolder(KnownFolder::Downloads), home / "Downloads");
+
+  writeFile(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n");
+  EXPECT_EQ(knownFolder(KnownFolder::Desktop), home / "Escritorio");
+
+  env.set("XDG_DESKTOP_DIR", "/srv/desk");
+  env.set("XDG_DATA_HOME", "/srv/data");
+  EXPECT_EQ(knownFolder(KnownFolder::Desktop), "/srv/desk");
+  EXPECT_EQ(knownFolder(KnownFolder::Programs), "/srv/data/applications");
+
+  // Relative XDG values are not valid and fall back to the home folder's defaults.
+  env.set("XDG_DATA_HOME", "relative");
+  EXPECT_EQ(knownFolder(KnownFolder::LocalAppData), home / ".local/share");
+}
+
+TEST(KnownFolder, WithoutHomeTheInstallFolderFallsBackToTheCurrentFolder) {
+  EnvironmentGuard env{{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}};
+  EXPECT_EQ(knownFolder(KnownFolder::LocalAppData), fs::path());
+  EXPECT_EQ(programsInstallFolder(), fs::path());
+  EXPECT_EQ(defaultInstallFolder(), fs::current_path() / "tovrik-vr-data");
+}
+
+TEST(CacheFolder, IsCreatedUnderTheXdgCacheOrTheTemporaryFolder) {
+  TempFolder home;
+  EnvironmentGuard env{{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}};
+  EXPECT_EQ(cacheFolder(), home / ".cache/TovrikVR");
+  EXPECT_TRUE(fs::is_directory(home / ".cache/TovrikVR"));
+
+  env.set("XDG_CACHE_HOME", (home / "c").string());
+  EXPECT_EQ(cacheFolder(), home / "c/TovrikVR");
+
+  env.set("XDG_CACHE_HOME", "");
+  env.set("HOME", std::nullopt);
+  env.set("TMPDIR", home.path().string());
+  EXPECT_EQ(cacheFolder(), home / "TovrikVR cache");
+  EXPECT_TRUE(fs::is_directory(home / "TovrikVR cache"));
+}
+
+TEST(RemoveOldBoxArt, RemovesTheFolderAndCountsWhatWent) {
+  TempFolder home;
+  EnvironmentGuard env{{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}};
+  ::testing::internal::CaptureStdout();
+  removeOldBoxArt();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+  writeFile(home / ".cache/TovrikVR/art/a.png", "x");
+  writeFile(home / ".cache/TovrikVR/art/b.png", "y");
+  ::testing::internal::CaptureStdout();
+  removeOldBoxArt();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "removed the box art earlier versions downloaded (" + (home / ".cache/TovrikVR/art").string() +
+                ", 3 files)\n");
+  EXPECT_FALSE(fs::exists(home / ".cache/TovrikVR/art"));
+}
+
+TEST(OpenUrl, AutomatedRunsPrintInsteadOfOpening) {
+  EnvironmentGuard env{{"TOVRIK_TEST_HIDDEN", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_PRESS", std::nullopt},
+                       {"CORVEL_LAUNCHER_SNAPSHOT", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_CLICK", "1"},
+                       {"PATH", ""}};  // nothing could be opened for real
+  ::testing::internal::CaptureStdout();
+  openUrl("https://example.org/a b");
+  openUrl("http://example.org/");
+  openUrl("file:///etc/passwd");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "open url: https://example.org/a b\n");
+
+  env.set("CORVEL_LAUNCHER_TEST_CLICK", "0");
+  ::testing::internal::CaptureStdout();
+  openUrl("https://example.org/");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(SetEnvironment, ChildrenAndGetenvSeeTheValue) {
+  EnvironmentGuard env{{"VANTREL_TEST_VARIABLE", std::nullopt}};
+  setEnvironment("VANTREL_TEST_VARIABLE", "a b=c");
+  ASSERT_NE(std::getenv("VANTREL_TEST_VARIABLE"), nullptr);
+  EXPECT_STREQ(std::getenv("VANTREL_TEST_VARIABLE"), "a b=c");
+}
+
+TEST(HasDialogs, NeedsADisplayAndADialogProgram) {
+  TempFolder bin;
+  writeFile(bin / "zenity", "#!/bin/sh\n");
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  EnvironmentGuard env{{"PATH", bin.path().string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  EXPECT_FALSE(hasDialogs());
+  env.set("WAYLAND_DISPLAY", "wayland-0");
+  EXPECT_TRUE(hasDialogs());
+  env.set("PATH", "/nonexistent");
+  EXPECT_FALSE(hasDialogs());
+}
+
+TEST(Dialogs, ReturnWhatTheDialogProgramPrintsOrNothing) {
+  TempFolder bin;
+  // A stand-in zenity that prints its arguments' last title and a chosen path.
+  writeFile(bin / "zenity",
+            "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"$0.args\"; done\n"
+            "[ -n \"$FAKE_CANCEL\" ] && exit 1\nprintf '/picked/with blank\\n'\n");
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  EnvironmentGuard env{{"PATH", bin.path().string()}, {"DISPLAY", ":99"}, {"FAKE_CANCEL", std::nullopt}};
+  EXPECT_EQ(pickFolder("Choose the install folder"), "/picked/with blank");
+  EXPECT_NE(testing::readFile(bin / "zenity.args").find("--title=Project Vantrel - Choose the install folder\n"),
+            std::string::npos);
+  EXPECT_EQ(chooseDiscImage(), "/picked/with blank");
+  EXPECT_NE(testing::readFile(bin / "zenity.args")
+                .find("--file-filter=GameCube disc image | *.iso *.gcm *.ciso *.rvz *.wia *.gcz\n"),
+            std::string::npos);
+  env.set("FAKE_CANCEL", "1");
+  EXPECT_EQ(chooseFile("T", "F", "*.zip"), fs::path());
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
