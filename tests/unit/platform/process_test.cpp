@@ -71,8 +71,8 @@ TEST(RunCaptured, SignalEndsCountAsFailures) {
 
 TEST(ChildProcess, CanBeKilledWhileItRuns) {
   ChildOptions options;
-  options.program = kShell;
-  options.arguments = {"-c", "sleep 30"};
+  options.program = "/bin/sleep";
+  options.arguments = {"30"};
   ChildProcess child;
   std::string error;
   ASSERT_TRUE(child.start(options, error));

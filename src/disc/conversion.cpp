@@ -1,0 +1,132 @@
+#include "disc/conversion.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "common/status.h"
+#include "common/text.h"
+#include "platform/process.h"
+#include "platform/system_error.h"
+
+namespace tovrik::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows names first; Linux installs the tool without an ending.
+constexpr const char* kConverterNames[] = {"DolphinTool.exe", "dolphin-tool.exe", "dolphin-tool"};
+
+// The separator of the search path's entries on this system.
+constexpr char kSearchPathSeparator = ':';
+
+bool isRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+void TemporaryConversion::clear() {
+  if (!folder.empty()) {
+    std::error_code error;
+    fs::remove_all(folder, error);
+  }
+  folder.clear();
+  isoPath.clear();
+}
+
+bool needsConversion(const fs::path& image) {
+  const std::string extension = asciiLower(pathText(image.extension()));
+  return extension == ".rvz" || extension == ".wia" || extension == ".gcz";
+}
+
+fs::path findConverter(const fs::path& launcherFolder) {
+  for (const char* name : kConverterNames) {
+    if (isRegularFile(launcherFolder / name)) return launcherFolder / name;
+  }
+  const std::string searchPath = environmentValue("PATH");
+  size_t start = 0;
+  while (start <= searchPath.size()) {
+    size_t end = searchPath.find(kSearchPathSeparator, start);
+    if (end == std::string::npos) end = searchPath.size();
+    std::string entry = searchPath.substr(start, end - start);
+    start = end + 1;
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+    if (entry.empty()) continue;
+    for (const char* name : kConverterNames) {
+      const fs::path candidate = pathFromText(entry) / name;
+      if (isRegularFile(candidate)) return candidate;
+    }
+  }
+  return {};
+}
+
+bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& image, const Converter& converter,
+                           std::string& error) {
+  conversion.clear();
+  if (!needsConversion(image)) return true;
+
+  std::error_code systemError;
+  const fs::path base = fs::temp_directory_path(systemError);
+  if (systemError) return fail(error, "Could not find the temporary folder: " + systemErrorText(systemError.value()));
+
+  std::random_device randomSource;
+  for (int attempt = 0; attempt < 16 && conversion.folder.empty(); ++attempt) {
+    const fs::path candidate =
+        base / ("corvel-disc-" + std::to_string(randomSource()) + "-" + std::to_string(randomSource()));
+    std::error_code createError;
+    if (fs::create_directory(candidate, createError)) {
+      conversion.folder = candidate;
+    } else if (createError && createError != std::errc::file_exists) {
+      return fail(error, "Could not create a temporary conversion folder: " + systemErrorText(createError.value()));
+    }
+  }
+  if (conversion.folder.empty()) return fail(error, "Could not reserve a temporary conversion folder.");
+  conversion.isoPath = conversion.folder / "disc.iso";
+
+  std::string converterError;
+  if (!converter(image, conversion.isoPath, converterError)) {
+    conversion.clear();
+    return fail(error, converterError);
+  }
+  std::error_code sizeError;
+  const auto size = fs::file_size(conversion.isoPath, sizeError);
+  if (!isRegularFile(conversion.isoPath) || sizeError || size == 0) {
+    conversion.clear();
+    return fail(error, "The converter did not produce an ISO. Check free space and your disc image.");
+  }
+  return true;
+}
+
+bool runConverter(const fs::path& converter, const fs::path& image, const fs::path& iso,
+                  const std::function<void()>& onTick, std::string& error) {
+  ChildOptions options;
+  options.program = converter;
+  options.arguments = {"convert", "-i", pathText(image), "-o", pathText(iso), "-f", "iso"};
+  options.input = StreamMode::Discard;
+  ChildProcess child;
+  std::string startError;
+  int systemCode = 0;
+  if (!child.start(options, startError, &systemCode)) {
+    return fail(error, std::string("Could not start dolphin-tool (") + systemName() + " error " +
+                           std::to_string(systemCode) + "). Select DolphinTool.exe from a complete Dolphin installation.");
+  }
+  // Polled rather than waited for, so the caller can keep its window drawing.
+  int exitCode = 1;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (const std::optional<int> ended = child.poll()) {
+      exitCode = *ended;
+      break;
+    }
+    if (onTick) onTick();
+  }
+  if (exitCode != 0) {
+    return fail(error, "Disc conversion failed (dolphin-tool exit " + std::to_string(exitCode) +
+                           "). Check free space in the temporary folder and try your disc image in Dolphin.");
+  }
+  return true;
+}
+
+}  // namespace tovrik::launcher

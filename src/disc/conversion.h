@@ -1,0 +1,45 @@
+// Converting RVZ, WIA and GCZ images to a plain ISO in a private temporary folder with the outside
+// converter dolphin-tool, which the launcher does not replace: it only runs it and checks its result.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tovrik::launcher {
+
+// The converted image and its private folder; both empty when no conversion is held. The folder
+// goes with everything in it when the record is destroyed, cleared or reused.
+struct TemporaryConversion {
+  std::filesystem::path isoPath;  // disc.iso inside the folder
+  std::filesystem::path folder;
+
+  TemporaryConversion() = default;
+  ~TemporaryConversion() { clear(); }
+  TemporaryConversion(const TemporaryConversion&) = delete;
+  TemporaryConversion& operator=(const TemporaryConversion&) = delete;
+
+  // Removes the folder (errors ignored) and forgets it.
+  void clear();
+};
+
+// Runs the conversion of (input image, output ISO); fills the error on failure.
+using Converter =
+    std::function<bool(const std::filesystem::path& image, const std::filesystem::path& iso, std::string& error)>;
+
+// The image's lower-cased extension is ".rvz", ".wia" or ".gcz".
+bool needsConversion(const std::filesystem::path& image);
+
+// The converter beside the launcher, else on the search path; an empty path when there is none.
+std::filesystem::path findConverter(const std::filesystem::path& launcherFolder);
+
+// Converts the image into a fresh private folder under the temporary folder. An image that needs
+// no conversion succeeds at once and leaves the record empty.
+bool convertToTemporaryIso(TemporaryConversion& conversion, const std::filesystem::path& image,
+                           const Converter& converter, std::string& error);
+
+// Runs dolphin-tool on the image, calling `onTick` every 50 ms while it works.
+bool runConverter(const std::filesystem::path& converter, const std::filesystem::path& image,
+                  const std::filesystem::path& iso, const std::function<void()>& onTick, std::string& error);
+
+}  // namespace tovrik::launcher
