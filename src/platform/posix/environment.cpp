@@ -1,0 +1,20 @@
+#include "platform/environment.h"
+
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tovrik::launcher {
+
+std::vector<std::pair<std::string, std::string>> environmentVariables() {
+  std::vector<std::pair<std::string, std::string>> variables;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text(*entry);
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return variables;
+}
+
+}  // namespace tovrik::launcher

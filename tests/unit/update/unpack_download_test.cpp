@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "support/environment_guard.h"
+#include "support/temp_folder.h"
+#include "unit/update/zip_bytes.h"
+#include "update/update_from_download.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::readFile;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+using tovrik::testing::ZipEntry;
+using tovrik::testing::zipBytes;
+namespace fs = std::filesystem;
+
+const std::string kLauncher = "corvel-launcher.exe";
+const std::string kSiteHint = " Download it again from project-vantrel.example.";
+
+struct UnpackFixture : ::testing::Test {
+  TempFolder root;
+  EnvironmentGuard env{{"XDG_CACHE_HOME", (root / "cache").string()}};
+  fs::path downloadFolder;
+  std::string message;
+
+  void zipFolder(const fs::path& archive, const fs::path& folder) {
+    std::string output;
+    std::string error;
+    ASSERT_TRUE(runCaptured(systemTarProgram(), {"--format", "zip", "-cf", archive.string(), "-C", folder.string(), "."},
+                            {}, output, error))
+        << error;
+  }
+  bool unpack(const fs::path& archive) { return unpackDownload(archive, kLauncher, downloadFolder, message); }
+  fs::path update() const { return root / "cache/TovrikVR/update"; }
+};
+
+TEST_F(UnpackFixture, FindsTheLauncherAtTheTopOrUpToTwoFoldersDown) {
+  struct Case {
+    const char* launcherAt;
+    const char* found;  // below the update folder; null: not found
+  } cases[] = {
+      {"corvel-launcher.exe", ""},
+      {"ProjectVantrel-0.3.1/corvel-launcher.exe", "ProjectVantrel-0.3.1"},
+      {"outer/ProjectVantrel-0.3.1/corvel-launcher.exe", "outer/ProjectVantrel-0.3.1"},
+      {"outer/inner/ProjectVantrel/corvel-launcher.exe", nullptr},
+      {"pv/corvel-launcher.exe.real", "pv"},
+      {"pv/corvel-launcher.exe/not-a-file", nullptr},
+  };
+  for (const Case& c : cases) {
+    const fs::path content = root / "content";
+    fs::remove_all(content);
+    writeFile(content / c.launcherAt, "launcher");
+    writeFile(content / "README.txt", "read me");
+    fs::remove(root / "pv.zip");
+    zipFolder(root / "pv.zip", content);
+    const bool found = unpack(root / "pv.zip");
+    EXPECT_EQ(found, c.found != nullptr) << c.launcherAt << ": " << message;
+    if (c.found) {
+      EXPECT_EQ(downloadFolder, *c.found ? update() / c.found : update()) << c.launcherAt;
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(readFile(update() / "README.txt"), "read me");
+    } else {
+      EXPECT_EQ(message,
+                "That file has no Project Vantrel launcher in it: choose the Project Vantrel download itself.");
+      EXPECT_FALSE(fs::exists(update()));
+    }
+  }
+}
+
+TEST_F(UnpackFixture, AnEarlierUpdateFolderIsEmptiedFirst) {
+  writeFile(update() / "stale/corvel-launcher.exe", "old launcher");
+  writeFile(root / "content/new/corvel-launcher.exe", "new launcher");
+  zipFolder(root / "pv.zip", root / "content");
+  ASSERT_TRUE(unpack(root / "pv.zip")) << message;
+  EXPECT_EQ(downloadFolder, update() / "new");
+  EXPECT_FALSE(fs::exists(update() / "stale"));
+}
+
+TEST_F(UnpackFixture, AZipNamedDotZipInOtherCaseIsListedByTar) {
+  writeFile(root / "content/corvel-launcher.exe", "launcher");
+  zipFolder(root / "pv.Zip", root / "content");
+  ASSERT_TRUE(unpack(root / "pv.Zip")) << message;
+  EXPECT_EQ(downloadFolder, update());
+}
+
+TEST_F(UnpackFixture, RefusalsBeforeAnythingIsUnpacked) {
+  writeFile(root / "content/corvel-launcher.exe", "launcher");
+  fs::create_symlink("/etc/passwd", root / "content/passwd");
+  zipFolder(root / "link.zip", root / "content");
+
+  std::vector<ZipEntry> many;
+  for (int i = 0; i < 5001; ++i) many.push_back({"f" + std::to_string(i), ""});
+  writeFile(root / "many.zip", zipBytes(many));
+  writeFile(root / "huge-claim.zip", zipBytes({{"a", "x", 0100644, 0x7FFFFFFF}, {"b", "x", 0100644, 0x7FFFFFFF}}));
+  writeFile(root / "zip64.zip", zipBytes({{"a", "x"}}, {0xFFFF, ""}));
+  writeFile(root / "climb.zip", zipBytes({{"../../outside.dll", "x"}}));
+  writeFile(root / "empty.zip", "");
+  // 600 MB without using the disk: the size alone refuses it.
+  writeFile(root / "large.zip", "");
+  fs::resize_file(root / "large.zip", 600ull * 1024 * 1024);
+
+  struct Case {
+    const char* file;
+    std::string message;
+  } cases[] = {
+      {"large.zip", "That file is far larger than a Project Vantrel download (they are well under 100 MB)."},
+      {"empty.zip", "The file can't be read."},
+      {"missing.zip", "The file can't be read."},
+      {"link.zip", "That file holds links, which a Project Vantrel download never does: it isn't one." + kSiteHint},
+      {"many.zip", "That file unpacks to far more than a Project Vantrel download: it isn't one."},
+      {"huge-claim.zip", "That file unpacks to far more than a Project Vantrel download: it isn't one."},
+      {"zip64.zip", "The download couldn't be read (a ZIP64 or damaged zip)." + kSiteHint},
+      {"climb.zip", "The download couldn't be read (a zip with a name that leads outside its folder)." + kSiteHint},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(unpack(root / c.file)) << c.file;
+    EXPECT_EQ(message, c.message) << c.file;
+    EXPECT_FALSE(fs::exists(update())) << c.file;
+  }
+  EXPECT_FALSE(fs::exists(root / "outside.dll"));
+}
+
+TEST_F(UnpackFixture, SizesThatLieStopTheUnpackingAndLeaveNothing) {
+  // The directory says 10 bytes where 100000 follow: tar stops at the promised size and fails.
+  writeFile(root / "lying.zip", zipBytes({{"corvel-launcher.exe", std::string(100000, 'x'), 0100644, 10}}));
+  EXPECT_FALSE(unpack(root / "lying.zip"));
+  EXPECT_EQ(message, "The download couldn't be extracted (exit status 1)." + kSiteHint);
+  EXPECT_FALSE(fs::exists(update()));
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
