@@ -109,6 +109,7 @@ std::string listOfFive() {
 }
 
 TEST_F(AddToSteamTest, FindsTheMostRecentSignInFirstThenTheNewestUserdataFolder) {
+  account("0");  // what the SteamID64 base itself would point to
   const fs::path first = account("1001");
   const fs::path second = account("1002");
   const auto at = [](int minutes) { return fs::file_time_type::clock::now() - std::chrono::minutes(minutes); };
@@ -161,6 +162,21 @@ TEST_F(AddToSteamTest, UserdataFallbackUsesFolderTimesAndNeverTheFolderZero) {
   std::string error;
   ASSERT_TRUE(findSteamAccount(steam, found, error));
   EXPECT_EQ(found, newer / "config" / "shortcuts.vdf");
+
+  // On equal times the folder listed first stays.
+  const auto tie = at(3);
+  fs::last_write_time(older, tie);
+  fs::last_write_time(newer, tie);
+  fs::path listedFirst;
+  for (const auto& entry : fs::directory_iterator(steam / "userdata")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "2001" || name == "2002") {
+      listedFirst = entry.path();
+      break;
+    }
+  }
+  ASSERT_TRUE(findSteamAccount(steam, found, error));
+  EXPECT_EQ(found, listedFirst / "config" / "shortcuts.vdf");
 
   fs::remove_all(older);
   fs::remove_all(newer);

@@ -186,6 +186,9 @@ TEST(FindShortcutByExe, RecognisesTheSameProgramWrittenOtherwise) {
     EXPECT_EQ(findShortcutByExe(list, exe) != nullptr, c.matches) << c.what;
   }
 
+  // A lone quote is not a pair of quotes.
+  EXPECT_EQ(findShortcutByExe(map("shortcuts", {map("0", {text("Exe", "\"")})}), "\"\""), nullptr);
+
   BinaryVdfNode list = map("shortcuts", {map("0", {text("Exe", "x")}), map("1", {text("Exe", exe)}),
                                          map("2", {text("Exe", exe)})});
   EXPECT_EQ(findShortcutByExe(list, exe), &list.children[1]);
