@@ -1,9 +1,13 @@
 #include "steam/add_to_steam.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/status.h"
@@ -79,10 +83,10 @@ fs::path accountFromLoginUsers(const fs::path& steamFolder) {
     if (!user.isBlock || !allDigits(user.key)) continue;
     const TextVdfNode* mostRecent = firstTextChild(user.children, "MostRecent");
     if (!mostRecent || mostRecent->value != "1") continue;
-    // Twenty digits or more cannot be a SteamID64.
-    if (user.key.size() > 19) continue;
-    const std::uint64_t steamId = std::stoull(user.key);
-    if (steamId <= kSteamId64Base) continue;
+    std::uint64_t steamId = 0;
+    const auto [end, problem] = std::from_chars(user.key.data(), user.key.data() + user.key.size(), steamId);
+    // A number too large for 64 bits is no SteamID64.
+    if (problem != std::errc() || steamId <= kSteamId64Base) continue;
     const fs::path folder = steamFolder / "userdata" / std::to_string(steamId - kSteamId64Base);
     if (isFolder(folder)) return folder;
   }

@@ -556,6 +556,20 @@ TEST_F(AddToSteamTest, AtTheEndOfAnInstallReturnsTheSentenceForEachOutcome) {
                                                  "left alone\n")));
 }
 
+TEST(FindSteamFolder, TakesTheFirstInstallPlaceThatIsAFolder) {
+  TempFolder home;
+  EnvironmentGuard env{{"HOME", home.path().string()}};
+  EXPECT_EQ(findSteamFolder(), fs::path());
+  writeFile(home / ".steam" / "steam", "a file, not a folder");
+  EXPECT_EQ(findSteamFolder(), fs::path());
+  fs::create_directories(home / ".local" / "share" / "Steam");
+  EXPECT_EQ(findSteamFolder(), home / ".local" / "share" / "Steam");
+  // Steam's own link from ~/.steam/steam to its folder comes first.
+  fs::remove(home / ".steam" / "steam");
+  fs::create_directory_symlink(home / ".local" / "share" / "Steam", home / ".steam" / "steam");
+  EXPECT_EQ(findSteamFolder(), home / ".steam" / "steam");
+}
+
 TEST(IsSteamOS, FollowsTheTestVariableThenSteamsOwn) {
   struct Case {
     std::optional<std::string> test, steamOS, steamDeck;
