@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "core/command_line.h"
 #include "core/start_up.h"
+#include "online/online_config.h"
 #include "platform/self.h"
 #include "platform/shell.h"
 
@@ -27,7 +28,7 @@ std::filesystem::path findLauncherFolder() {
 }
 
 int launcherMain(int argc, char** argv) {
-  ParsedCommandLine parsed = parseCommandLine(argc, argv, OnlineOptionReader(), std::cout, std::cerr);
+  ParsedCommandLine parsed = parseCommandLine(argc, argv, readOnlineOption, std::cout, std::cerr);
   if (parsed.finished) return parsed.exitCode;
   return runStartUp(parsed.options, findLauncherFolder(), argc);
 }

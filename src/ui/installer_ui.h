@@ -7,31 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/question_box.h"
+
 namespace tovrik::launcher {
-
-// A tick box of a question box; the caller reads `checked` afterwards.
-struct ChoiceItem {
-  std::string label;
-  bool checked = false;
-  int id = 0;
-};
-
-// The question box every message and question of the launcher's windows goes through.
-class QuestionBox {
- public:
-  virtual ~QuestionBox() = default;
-
-  // Shows the box and returns the button pressed: 0 the first, 1 the second, -1 when the window
-  // was closed. An empty second label shows one button. `choices` may be null.
-  virtual int ask(const std::string& title, const std::string& text, const std::string& firstButton,
-                  const std::string& secondButton, bool errorStyle, std::vector<ChoiceItem>* choices) = 0;
-
-  // The form for messages, without tick boxes.
-  int ask(const std::string& title, const std::string& text, const std::string& firstButton,
-          const std::string& secondButton, bool errorStyle) {
-    return ask(title, text, firstButton, secondButton, errorStyle, nullptr);
-  }
-};
 
 // The install flow's conversation with the user.
 class InstallerUi {

@@ -1,0 +1,233 @@
+#include "platform/network.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/posix/network_rules.h"
+
+namespace tovrik::launcher {
+namespace posix {
+namespace {
+
+// /proc/net/route prints each address as the hexadecimal of the 32-bit value as it lies in
+// memory, which is network order; turn it into host order.
+std::uint32_t fromRouteTableHex(std::uint32_t printed) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return ((printed & 0xFFu) << 24) | ((printed & 0xFF00u) << 8) | ((printed >> 8) & 0xFF00u) | (printed >> 24);
+  } else {
+    return printed;
+  }
+}
+
+bool parseHex(std::string_view text, std::uint32_t& value) {
+  if (text.empty() || text.size() > 8) return false;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return problem == std::errc() && end == text.data() + text.size();
+}
+
+bool parseDecimal(std::string_view text, long& value) {
+  if (text.empty() || text.size() > 10) return false;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  return problem == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t start = line.find_first_not_of(" \t\r", at);
+    if (start == std::string_view::npos) break;
+    std::size_t end = line.find_first_of(" \t\r", start);
+    if (end == std::string_view::npos) end = line.size();
+    fields.push_back(line.substr(start, end - start));
+    at = end;
+  }
+  return fields;
+}
+
+constexpr std::uint32_t kRouteUp = 0x0001;
+constexpr std::uint32_t kRouteGateway = 0x0002;
+constexpr std::uint32_t kRouteReject = 0x0200;
+
+}  // namespace
+
+RouteTableChoice bestRouteFromTable(std::string_view table, std::uint32_t destination) {
+  RouteTableChoice best;
+  int bestPrefix = -1;
+  long bestMetric = 0;
+  std::size_t at = 0;
+  bool header = true;
+  while (at <= table.size()) {
+    std::size_t end = table.find('\n', at);
+    if (end == std::string_view::npos) end = table.size();
+    const std::string_view line = table.substr(at, end - at);
+    at = end + 1;
+    if (header) {  // the first line names the columns
+      header = false;
+      continue;
+    }
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
+    const std::vector<std::string_view> fields = splitFields(line);
+    if (fields.size() < 8) continue;
+    std::uint32_t target = 0, gateway = 0, flags = 0, mask = 0;
+    long metric = 0;
+    if (!parseHex(fields[1], target) || !parseHex(fields[2], gateway) || !parseHex(fields[3], flags) ||
+        !parseDecimal(fields[6], metric) || !parseHex(fields[7], mask)) {
+      continue;
+    }
+    if (!(flags & kRouteUp) || (flags & kRouteReject)) continue;
+    target = fromRouteTableHex(target);
+    mask = fromRouteTableHex(mask);
+    if ((destination & mask) != (target & mask)) continue;
+    const int prefix = std::popcount(mask);
+    if (prefix < bestPrefix || (prefix == bestPrefix && metric >= bestMetric)) continue;
+    best.found = true;
+    best.interfaceName = std::string(fields[0]);
+    best.gateway = (flags & kRouteGateway) ? fromRouteTableHex(gateway) : 0;
+    bestPrefix = prefix;
+    bestMetric = metric;
+  }
+  return best;
+}
+
+std::string ueventValue(std::string_view uevent, std::string_view key) {
+  std::size_t at = 0;
+  while (at < uevent.size()) {
+    std::size_t end = uevent.find('\n', at);
+    if (end == std::string_view::npos) end = uevent.size();
+    std::string_view line = uevent.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=') {
+      return std::string(line.substr(key.size() + 1));
+    }
+  }
+  return {};
+}
+
+AdapterKind adapterKindFromSysfs(int deviceType, std::string_view uevent) {
+  // ARPHRD numbers from the kernel's if_arp.h.
+  constexpr int kEther = 1, kTunnel = 768, kTunnel6 = 769, kSit = 776, kIpGre = 778, kLoopback = 772,
+                kIp6Gre = 823, kNone = 65534;
+  const std::string deviceClass = ueventValue(uevent, "DEVTYPE");
+  if (deviceType == kLoopback) return AdapterKind::SoftwareLoopback;
+  // tun and tap devices both report the class "tun"; WireGuard has its own.
+  if (deviceClass == "tun" || deviceClass == "wireguard") return AdapterKind::Tunnel;
+  switch (deviceType) {
+    case kTunnel:
+    case kTunnel6:
+    case kSit:
+    case kIpGre:
+    case kIp6Gre:
+    case kNone:
+      return AdapterKind::Tunnel;
+    default:
+      break;
+  }
+  if (deviceClass == "wlan") return AdapterKind::Wireless;
+  if (deviceType == kEther) return AdapterKind::Ethernet;
+  return AdapterKind::Other;
+}
+
+}  // namespace posix
+
+namespace {
+
+std::string readSmallFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  std::string text(16384, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
+}
+
+// Route tables of busy machines run to thousands of lines; read the whole file.
+std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+int prefixLengthOf(const sockaddr* netmask) {
+  if (netmask == nullptr || netmask->sa_family != AF_INET) return 0;
+  const auto* mask = reinterpret_cast<const sockaddr_in*>(netmask);
+  return std::popcount(static_cast<std::uint32_t>(ntohl(mask->sin_addr.s_addr)));
+}
+
+void describeFromSysfs(const std::string& name, NetworkAdapter& adapter, bool isLoopback) {
+  // Interface names never hold '/', but a hostile one must not reach outside /sys/class/net.
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    adapter.kind = isLoopback ? AdapterKind::SoftwareLoopback : AdapterKind::Other;
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::path("/sys/class/net") / name;
+  long deviceType = -1;
+  const std::string typeText = readSmallFile(folder / "type");  // a decimal number and a line end
+  std::from_chars(typeText.data(), typeText.data() + typeText.size(), deviceType);
+  adapter.kind = posix::adapterKindFromSysfs(static_cast<int>(deviceType), readSmallFile(folder / "uevent"));
+  if (isLoopback) adapter.kind = AdapterKind::SoftwareLoopback;
+  // The driver's name stands in for the description Windows gives; virtual devices have none.
+  std::error_code error;
+  const std::filesystem::path driver = std::filesystem::read_symlink(folder / "device" / "driver", error);
+  if (!error) adapter.description = driver.filename().string();
+}
+
+}  // namespace
+
+std::vector<NetworkAdapter> listNetworkAdapters() {
+  ifaddrs* first = nullptr;
+  if (::getifaddrs(&first) != 0) return {};
+  std::map<std::string, NetworkAdapter> byName;
+  std::map<std::string, unsigned> flagsByName;
+  for (const ifaddrs* entry = first; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_name == nullptr) continue;
+    const std::string name = entry->ifa_name;
+    NetworkAdapter& adapter = byName[name];
+    flagsByName[name] |= entry->ifa_flags;
+    if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
+      const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+      adapter.ipv4.push_back({static_cast<std::uint32_t>(ntohl(address->sin_addr.s_addr)),
+                              prefixLengthOf(entry->ifa_netmask)});
+    }
+  }
+  ::freeifaddrs(first);
+
+  std::vector<NetworkAdapter> adapters;
+  for (auto& [name, adapter] : byName) {
+    const unsigned flags = flagsByName[name];
+    adapter.index = ::if_nametoindex(name.c_str());
+    adapter.friendlyName = name;
+    adapter.up = (flags & IFF_UP) && (flags & IFF_RUNNING);
+    describeFromSysfs(name, adapter, (flags & IFF_LOOPBACK) != 0);
+    adapters.push_back(std::move(adapter));
+  }
+  std::stable_sort(adapters.begin(), adapters.end(),
+                   [](const NetworkAdapter& a, const NetworkAdapter& b) { return a.index < b.index; });
+  return adapters;
+}
+
+RouteChoice bestRouteTo(std::uint32_t destination) {
+  const posix::RouteTableChoice choice = posix::bestRouteFromTable(readWholeFile("/proc/net/route"), destination);
+  if (!choice.found) return {};
+  RouteChoice route;
+  route.interfaceIndex = ::if_nametoindex(choice.interfaceName.c_str());
+  if (route.interfaceIndex == 0) return {};
+  route.gateway = choice.gateway;
+  return route;
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,590 @@
+#include "steam/add_to_steam.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+#include "common/text.h"
+#include "platform/process.h"
+#include "support/environment_guard.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::readFile;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+
+constexpr const char* kSteamIdBase = "76561197960265728";
+
+// A question box that records what it was shown and answers with the first button.
+class ScriptedBox : public QuestionBox {
+ public:
+  struct Shown {
+    std::string title, text, firstButton, secondButton;
+    bool errorStyle = false;
+    bool withChoices = false;
+  };
+  using QuestionBox::ask;
+  int ask(const std::string& title, const std::string& text, const std::string& firstButton,
+          const std::string& secondButton, bool errorStyle, std::vector<ChoiceItem>* choices) override {
+    shown.push_back({title, text, firstButton, secondButton, errorStyle, choices != nullptr});
+    return 0;
+  }
+  std::vector<Shown> shown;
+};
+
+std::string loginUsers(const std::vector<std::pair<std::string, std::string>>& idsAndMostRecent) {
+  std::string text = "\"users\"\n{\n";
+  for (const auto& [id, mostRecent] : idsAndMostRecent) {
+    text += "\t\"" + id + "\"\n\t{\n\t\t\"AccountName\"\t\"someone\"\n\t\t\"MostRecent\"\t\"" + mostRecent + "\"\n\t}\n";
+  }
+  return text + "}\n";
+}
+
+// A made-up Steam folder in a temporary folder, with the environment that makes the launcher use
+// it and keeps it away from any real Steam.
+class AddToSteamTest : public ::testing::Test {
+ protected:
+  AddToSteamTest()
+      : steam(root / "Steam"),
+        install(root / "Games" / "Project Vantrel"),
+        env{{"CORVEL_LAUNCHER_TEST_STEAM_DIR", pathText(root / "Steam")},
+            {"CORVEL_LAUNCHER_TEST_STEAM_RUNNING", std::nullopt},
+            {"CORVEL_LAUNCHER_TEST_PRESS", std::nullopt},
+            {"TOVRIK_TEST_STEAMOS", std::nullopt},
+            {"SteamOS", std::nullopt},
+            {"SteamDeck", std::nullopt},
+            {"HOME", pathText(root / "home")}} {
+    fs::create_directories(steam);
+  }
+
+  // An account folder userdata/<number> with its config folder.
+  fs::path account(const std::string& number) {
+    const fs::path folder = steam / "userdata" / number;
+    fs::create_directories(folder / "config");
+    return folder;
+  }
+  fs::path listOf(const std::string& number) { return steam / "userdata" / number / "config" / "shortcuts.vdf"; }
+
+  AddToSteamResult add(bool checkOnly = false) {
+    return addShortcutToSteam(steam, checkOnly, launcherShortcutRequest(install));
+  }
+
+  // Runs the hub's button and returns what it printed.
+  std::string pressInHub(ScriptedBox& box) {
+    ::testing::internal::CaptureStdout();
+    addToSteamFromHub(box, install);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  std::string launcherExe() const { return "\"" + pathText(install / "corvel-launcher.exe") + "\""; }
+
+  TempFolder root;
+  fs::path steam;
+  fs::path install;
+  EnvironmentGuard env;
+};
+
+// A list of entries "0" to "4" for other programs, after a root value of Steam's that the launcher
+// does not interpret.
+std::string listOfFive() {
+  BinaryVdfNode shortcuts;
+  shortcuts.name = "shortcuts";
+  for (int i = 0; i < 5; ++i) {
+    shortcuts.children.push_back(
+        makeShortcutEntry(std::to_string(i), {"Game " + std::to_string(i), "/games/" + std::to_string(i) + ".sh", "", false}));
+  }
+  BinaryVdfNode stamp;
+  stamp.type = 0x07;
+  stamp.name = "stamp";
+  stamp.raw = std::string("\x01\x02\x03\x04\x05\x06\x07\x08");
+  return writeBinaryVdf({stamp, shortcuts});
+}
+
+TEST_F(AddToSteamTest, FindsTheMostRecentSignInFirstThenTheNewestUserdataFolder) {
+  account("0");  // what the SteamID64 base itself would point to
+  const fs::path first = account("1001");
+  const fs::path second = account("1002");
+  const auto at = [](int minutes) { return fs::file_time_type::clock::now() - std::chrono::minutes(minutes); };
+
+  struct Case {
+    const char* what;
+    std::string loginUsers;  // empty: no file
+    fs::path expected;
+  } cases[] = {
+      {"two marked most recent: the first whose folder exists",
+       loginUsers({{"76561197960266729", "1"}, {"76561197960266730", "1"}}), first},
+      {"the first marked has no folder", loginUsers({{"76561197960265729", "1"}, {"76561197960266730", "1"}}), second},
+      {"not marked most recent", loginUsers({{"76561197960266729", "0"}}), second},
+      {"at the SteamID64 base", loginUsers({{kSteamIdBase, "1"}}), second},
+      {"below the base", loginUsers({{"1001", "1"}}), second},
+      {"a key too long for a number", loginUsers({{"765611979602657280000000", "1"}}), second},
+      {"a file that does not parse", "\"users\" {", second},
+      {"no file", "", second},
+  };
+  // userdata fallback: 1002's localconfig.vdf is newest, although the folder of 1001 is newer.
+  writeFile(first / "config" / "localconfig.vdf", "x");
+  writeFile(second / "config" / "localconfig.vdf", "x");
+  fs::last_write_time(first / "config" / "localconfig.vdf", at(30));
+  fs::last_write_time(second / "config" / "localconfig.vdf", at(10));
+  fs::last_write_time(first, at(1));
+  for (const Case& c : cases) {
+    if (c.loginUsers.empty()) fs::remove(steam / "config" / "loginusers.vdf");
+    else writeFile(steam / "config" / "loginusers.vdf", c.loginUsers);
+    fs::path found;
+    std::string error;
+    ASSERT_TRUE(findSteamAccount(steam, found, error)) << c.what;
+    EXPECT_EQ(found, c.expected / "config" / "shortcuts.vdf") << c.what;
+  }
+}
+
+TEST_F(AddToSteamTest, UserdataFallbackUsesFolderTimesAndNeverTheFolderZero) {
+  const auto at = [](int minutes) { return fs::file_time_type::clock::now() - std::chrono::minutes(minutes); };
+  const fs::path zero = account("0");
+  const fs::path older = account("2001");
+  const fs::path newer = account("2002");
+  account("abc");
+  writeFile(steam / "userdata" / "3000", "a file, not a folder");
+  writeFile(zero / "config" / "localconfig.vdf", "x");
+  fs::last_write_time(zero / "config" / "localconfig.vdf", at(0));
+  // Without localconfig.vdf the folder's own time counts.
+  fs::last_write_time(older, at(20));
+  fs::last_write_time(newer, at(5));
+
+  fs::path found;
+  std::string error;
+  ASSERT_TRUE(findSteamAccount(steam, found, error));
+  EXPECT_EQ(found, newer / "config" / "shortcuts.vdf");
+
+  // On equal times the folder listed first stays.
+  const auto tie = at(3);
+  fs::last_write_time(older, tie);
+  fs::last_write_time(newer, tie);
+  fs::path listedFirst;
+  for (const auto& entry : fs::directory_iterator(steam / "userdata")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "2001" || name == "2002") {
+      listedFirst = entry.path();
+      break;
+    }
+  }
+  ASSERT_TRUE(findSteamAccount(steam, found, error));
+  EXPECT_EQ(found, listedFirst / "config" / "shortcuts.vdf");
+
+  fs::remove_all(older);
+  fs::remove_all(newer);
+  EXPECT_FALSE(findSteamAccount(steam, found, error));
+  EXPECT_EQ(error,
+            "Steam has no account on this computer yet. Start Steam and sign in once, close it, then press Add to Steam "
+            "again.");
+}
+
+TEST_F(AddToSteamTest, WithoutAListCreatesItWithEntryZeroAndNoCopy) {
+  account("42");
+  writeFile(steam / "config" / "loginusers.vdf", loginUsers({{"76561197960265770", "1"}}));
+  const AddToSteamResult result = add();
+  ASSERT_EQ(result.status, AddToSteamStatus::Added) << result.message;
+  EXPECT_EQ(result.shortcutsPath, listOf("42"));
+
+  BinaryVdfNode shortcuts;
+  shortcuts.name = "shortcuts";
+  shortcuts.children.push_back(makeShortcutEntry("0", launcherShortcutRequest(install)));
+  EXPECT_EQ(readFile(listOf("42")), writeBinaryVdf({shortcuts}));
+  EXPECT_FALSE(fs::exists(fs::path(listOf("42")) += ".before-project-vantrel"));
+  EXPECT_FALSE(fs::exists(fs::path(listOf("42")) += ".project-vantrel-new"));
+
+  // The account folder may lack its config folder entirely.
+  fs::remove_all(steam / "userdata" / "42" / "config");
+  ASSERT_EQ(add().status, AddToSteamStatus::Added);
+  EXPECT_EQ(readFile(listOf("42")), writeBinaryVdf({shortcuts}));
+}
+
+TEST_F(AddToSteamTest, AppendsEntryFiveKeepsEveryOtherByteAndACopyOfTheOldList) {
+  account("7");
+  const std::string before = listOfFive();
+  writeFile(listOf("7"), before);
+  writeFile(fs::path(listOf("7")) += ".before-project-vantrel", "an older copy");
+
+  ASSERT_EQ(add().status, AddToSteamStatus::Added);
+  const std::string entry = writeBinaryVdf({makeShortcutEntry("5", launcherShortcutRequest(install))});
+  // The old bytes up to the list's end byte, the new entry, then the two end bytes.
+  EXPECT_EQ(readFile(listOf("7")), before.substr(0, before.size() - 2) + entry.substr(0, entry.size() - 1) + "\x08\x08");
+  EXPECT_EQ(readFile(fs::path(listOf("7")) += ".before-project-vantrel"), before);
+  EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".project-vantrel-new"));
+}
+
+TEST_F(AddToSteamTest, AListWithoutAShortcutsMapOrAnEmptyFileGetsOne) {
+  account("7");
+  BinaryVdfNode other;
+  other.type = binary_vdf_type::Text;
+  other.name = "note";
+  other.text = "kept";
+  writeFile(listOf("7"), writeBinaryVdf({other}));
+  ASSERT_EQ(add().status, AddToSteamStatus::Added);
+  BinaryVdfNode shortcuts;
+  shortcuts.name = "shortcuts";
+  shortcuts.children.push_back(makeShortcutEntry("0", launcherShortcutRequest(install)));
+  EXPECT_EQ(readFile(listOf("7")), writeBinaryVdf({other, shortcuts}));
+
+  writeFile(listOf("7"), "");
+  ASSERT_EQ(add().status, AddToSteamStatus::Added);
+  EXPECT_EQ(readFile(listOf("7")), writeBinaryVdf({shortcuts}));
+  EXPECT_EQ(readFile(fs::path(listOf("7")) += ".before-project-vantrel"), "");
+}
+
+TEST_F(AddToSteamTest, TheSecondPressFindsTheEntryAndWritesNothing) {
+  account("7");
+  ScriptedBox box;
+  EXPECT_EQ(pressInHub(box), "Add to Steam: added to " + pathText(listOf("7")) + "\n");
+  const std::string written = readFile(listOf("7"));
+  const auto time = fs::last_write_time(listOf("7"));
+
+  const AddToSteamResult again = add();
+  EXPECT_EQ(again.status, AddToSteamStatus::AlreadyThere);
+  EXPECT_EQ(again.existingName, "Project Vantrel");
+  EXPECT_TRUE(again.existingVr);
+  EXPECT_EQ(pressInHub(box), "Add to Steam: already there (Project Vantrel)\n");
+  ASSERT_EQ(box.shown.size(), 2u);
+  EXPECT_EQ(box.shown[1].title, "Already in Steam");
+  EXPECT_EQ(box.shown[1].text, "Project Vantrel is already in your Steam library. Nothing was changed.");
+  EXPECT_FALSE(box.shown[1].errorStyle);
+  EXPECT_EQ(readFile(listOf("7")), written);
+  EXPECT_EQ(fs::last_write_time(listOf("7")), time);
+  EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".before-project-vantrel"));
+}
+
+TEST_F(AddToSteamTest, AnEntryAddedByHandIsNamedInTheMessage) {
+  account("7");
+  BinaryVdfNode shortcuts;
+  shortcuts.name = "shortcuts";
+  BinaryVdfNode byHand = makeShortcutEntry("0", {"Vantrel VR", install / "corvel-launcher.exe", "", false});
+  for (auto& child : byHand.children) {
+    if (child.name == "Exe") child.text = "  " + asciiLower(child.text) + " ";
+  }
+  shortcuts.children.push_back(byHand);
+  const std::string before = writeBinaryVdf({shortcuts});
+  writeFile(listOf("7"), before);
+
+  // Steam running does not stop the check.
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "1");
+  ScriptedBox box;
+  EXPECT_EQ(pressInHub(box), "Add to Steam: already there (Vantrel VR)\n");
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].title, "Already in Steam");
+  EXPECT_EQ(box.shown[0].text,
+            "Project Vantrel is already in your Steam library (as \"Vantrel VR\"). Nothing was changed.\n\nTo start it "
+            "from SteamVR's library in the headset too, tick \"Include in VR Library\" in its Properties in Steam.");
+  EXPECT_EQ(readFile(listOf("7")), before);
+}
+
+TEST_F(AddToSteamTest, SteamRunningChangesNothingAndSaysWhatToDo) {
+  account("7");
+  const std::string before = listOfFive();
+  writeFile(listOf("7"), before);
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "1");
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> steamDeck, steamOS, testSteamOS;
+    std::string title;
+    bool warning;
+    std::string textStart;
+  } cases[] = {
+      {"desktop", {}, {}, {}, "Close Steam first", false,
+       "Steam keeps its list of games while it runs and writes it back when it closes, so it has to be closed while "
+       "Project Vantrel is added. Close Steam (Steam > Exit, or its icon by the clock > Exit), then press Add to Steam "
+       "again. Nothing was changed."},
+      {"Steam Deck", "1", {}, {}, "Couldn't add it to Steam", true,
+       "Steam runs and couldn't be asked to add Project Vantrel. Nothing was changed.\n\nIn Desktop Mode you can add it "
+       "by hand: in Steam, Games > Add a Non-Steam Game to My Library, then Browse to corvel-launcher.exe in " +
+           pathText(install) + "."},
+      {"SteamOS turned off by the test variable", {}, "1", "0", "Close Steam first", false, ""},
+  };
+  for (const Case& c : cases) {
+    env.set("SteamDeck", c.steamDeck);
+    env.set("SteamOS", c.steamOS);
+    env.set("TOVRIK_TEST_STEAMOS", c.testSteamOS);
+    ScriptedBox box;
+    EXPECT_EQ(pressInHub(box), "Add to Steam: Steam is running; nothing changed\n") << c.what;
+    ASSERT_EQ(box.shown.size(), 1u) << c.what;
+    EXPECT_EQ(box.shown[0].title, c.title) << c.what;
+    EXPECT_EQ(box.shown[0].errorStyle, c.warning) << c.what;
+    EXPECT_EQ(box.shown[0].firstButton, "OK");
+    EXPECT_EQ(box.shown[0].secondButton, "");
+    EXPECT_FALSE(box.shown[0].withChoices);
+    if (!c.textStart.empty()) {
+      EXPECT_EQ(box.shown[0].text, c.textStart) << c.what;
+    }
+  }
+  EXPECT_EQ(readFile(listOf("7")), before);
+  EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".before-project-vantrel"));
+  std::string command = "untouched";
+  EXPECT_FALSE(askRunningSteamToAdd(install / "corvel-launcher.exe", command));
+  EXPECT_EQ(command, "");
+}
+
+TEST_F(AddToSteamTest, AddedMessageWarnsAboutTheGamesOwnVrEntry) {
+  account("7");
+  writeFile(steam / "config" / "appconfig.json", R"({"manifest_paths": ["/games/pv/TovrikVR.VRManifest"]})");
+  ScriptedBox box;
+  pressInHub(box);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].title, "Added to Steam");
+  EXPECT_FALSE(box.shown[0].errorStyle);
+  EXPECT_EQ(box.shown[0].text,
+            "Project Vantrel is in your Steam library now, and in SteamVR's library in the headset. Start it from there "
+            "once Steam runs: Steam opens this launcher, where you press Play (or Host or Join in the Online tab).\n\n"
+            "To go straight into the game when you play alone, give it the launch option --play in Steam (Properties "
+            "of Project Vantrel, Launch Options).\n\nThe game's own entry is in SteamVR's library too, so the headset "
+            "would show Project Vantrel twice. Remove that one in the game: F1 > VR > Remove from SteamVR Library.");
+
+  EXPECT_TRUE(isVrManifestListed(steam));
+  writeFile(steam / "config" / "appconfig.json", R"({"manifest_paths": ["/other/app.vrmanifest"]})");
+  EXPECT_FALSE(isVrManifestListed(steam));
+  EXPECT_FALSE(isVrManifestListed(root / "nowhere"));
+}
+
+TEST_F(AddToSteamTest, NoSteamFolderAndNoAccountAreWarnings) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    std::string log, title, text;
+  } cases[] = {
+      {"no Steam folder", [&] { env.set("CORVEL_LAUNCHER_TEST_STEAM_DIR", pathText(root / "missing")); },
+       "Add to Steam: no Steam folder\n", "Steam not found",
+       "Steam isn't installed on this computer, or this launcher can't find it. Install Steam and sign in once, then "
+       "press Add to Steam again."},
+      {"no account", [&] { env.set("CORVEL_LAUNCHER_TEST_STEAM_DIR", pathText(steam)); }, "Add to Steam: no account\n", "No Steam account",
+       "Steam has no account on this computer yet. Start Steam and sign in once, close it, then press Add to Steam "
+       "again."},
+  };
+  for (const Case& c : cases) {
+    c.setUp();
+    ScriptedBox box;
+    EXPECT_EQ(pressInHub(box), c.log) << c.what;
+    ASSERT_EQ(box.shown.size(), 1u) << c.what;
+    EXPECT_EQ(box.shown[0].title, c.title) << c.what;
+    EXPECT_EQ(box.shown[0].text, c.text) << c.what;
+    EXPECT_TRUE(box.shown[0].errorStyle) << c.what;
+  }
+  EXPECT_EQ(addShortcutToSteam({}, false, launcherShortcutRequest(install)).status, AddToSteamStatus::NoSteamFolder);
+  EXPECT_FALSE(fs::exists(steam / "userdata"));
+}
+
+TEST_F(AddToSteamTest, AListInAnUnknownFormIsLeftAloneWithTheReadersReason) {
+  account("7");
+  const std::string before = listOfFive() + "\x05";  // one stray byte after the list's end
+  const std::string unknownType = std::string("\x00shortcuts\x00", 11) + "\x05" + std::string("x\x00", 2) + "\x08\x08";
+  writeFile(listOf("7"), unknownType);
+
+  ScriptedBox box;
+  EXPECT_EQ(pressInHub(box),
+            "Add to Steam: failed: Steam's list of non-Steam games is in a form this launcher doesn't know (an unknown "
+            "value type (0x05))\n");
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].title, "Couldn't add it to Steam");
+  EXPECT_TRUE(box.shown[0].errorStyle);
+  EXPECT_EQ(box.shown[0].text,
+            "Project Vantrel couldn't be added to Steam: Steam's list of non-Steam games is in a form this launcher "
+            "doesn't know (an unknown value type (0x05)). Nothing was changed.\n\nYou can add it by hand: in Steam, "
+            "Games > Add a Non-Steam Game to My Library, then Browse to corvel-launcher.exe in " +
+                pathText(install) + ".");
+  EXPECT_EQ(readFile(listOf("7")), unknownType);
+
+  writeFile(listOf("7"), before);
+  const AddToSteamResult result = add();
+  EXPECT_EQ(result.status, AddToSteamStatus::Failed);
+  EXPECT_EQ(result.message,
+            "Steam's list of non-Steam games is in a form this launcher doesn't know (there is more after the end of "
+            "the list)");
+  EXPECT_EQ(readFile(listOf("7")), before);
+  EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".before-project-vantrel"));
+  EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".project-vantrel-new"));
+}
+
+// Each later step that can fail leaves Steam's list byte for byte as it was.
+TEST_F(AddToSteamTest, EveryFailingStepLeavesTheListAsItWas) {
+  account("7");
+  const fs::path list = listOf("7");
+  const fs::path copy = fs::path(list) += ".before-project-vantrel";
+  const fs::path temporary = fs::path(list) += ".project-vantrel-new";
+  const std::string before = listOfFive();
+
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    ShortcutRequest request;
+    std::string messageStart;
+  } cases[] = {
+      {"the new list does not read back", [] {},
+       {std::string("Project\0Vantrel", 15), install / "corvel-launcher.exe", "", true},
+       "the new list did not read back (an unknown value type (0x56))"},
+      {"the copy cannot be made", [&] { writeFile(copy / "in the way", ""); }, launcherShortcutRequest(install),
+       "could not keep a copy of Steam's list ("},
+      {"the temporary file cannot be written", [&] { writeFile(temporary / "in the way", ""); },
+       launcherShortcutRequest(install), "could not write " + pathText(temporary)},
+  };
+  for (const Case& c : cases) {
+    writeFile(list, before);
+    c.setUp();
+    const AddToSteamResult result = addShortcutToSteam(steam, false, c.request);
+    EXPECT_EQ(result.status, AddToSteamStatus::Failed) << c.what;
+    EXPECT_EQ(result.message.substr(0, c.messageStart.size()), c.messageStart) << c.what << ": " << result.message;
+    EXPECT_EQ(readFile(list), before) << c.what;
+    fs::remove_all(copy);
+    fs::remove_all(temporary);
+  }
+
+  // A list that cannot be read at all.
+  fs::remove(list);
+  fs::create_directories(list / "a folder");
+  const AddToSteamResult unreadable = add();
+  EXPECT_EQ(unreadable.status, AddToSteamStatus::Failed);
+  EXPECT_EQ(unreadable.message, "Steam's list of non-Steam games could not be read (" + pathText(list) + ")");
+}
+
+// Whether this process may write into a folder without write permission (root may).
+bool permissionsAreIgnored(const fs::path& scratch) {
+  const fs::path folder = scratch / "probe";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool written = static_cast<bool>(std::ofstream(folder / "file"));
+  fs::permissions(folder, fs::perms::owner_all);
+  fs::remove_all(folder);
+  return written;
+}
+
+// Makes the folder of Steam's list read-only: the copy cannot be made there, and when the copy and
+// the temporary file already exist (writable), the final rename is what fails.
+TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWas) {
+  TempFolder scratch;
+  if (permissionsAreIgnored(scratch.path())) {
+    // Run this very test again as an unprivileged user, for whom permissions hold.
+    if (!environmentValue("VANTREL_TEST_UNPRIVILEGED").empty()) FAIL() << "permissions are ignored even unprivileged";
+    const fs::path setpriv = findProgram("setpriv");
+    if (setpriv.empty()) GTEST_SKIP() << "running with privileges and without setpriv to drop them";
+    const auto result = tovrik::testing::runProgram(
+        {setpriv,
+         {"--reuid=65534", "--regid=65534", "--clear-groups", fs::read_symlink("/proc/self/exe").string(),
+          "--gtest_filter=AddToSteamReadOnlyFolder.LeavesTheListAsItWas"},
+         {{"VANTREL_TEST_UNPRIVILEGED", "1"}, {"TMPDIR", "/tmp"}},
+         "/",
+         "",
+         120,
+         {}});
+    if (result.exitCode == 126 || result.exitCode == 127) GTEST_SKIP() << "could not run unprivileged: " << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+    return;
+  }
+
+  const fs::path steam = scratch / "Steam";
+  const fs::path config = steam / "userdata" / "7" / "config";
+  const fs::path list = config / "shortcuts.vdf";
+  const std::string before = listOfFive();
+  writeFile(list, before);
+  const ShortcutRequest request = launcherShortcutRequest(scratch / "game");
+  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+
+  fs::permissions(config, readOnly);
+  AddToSteamResult result = addShortcutToSteam(steam, false, request);
+  EXPECT_EQ(result.status, AddToSteamStatus::Failed);
+  EXPECT_EQ(result.message, "could not keep a copy of Steam's list (Permission denied)");
+  EXPECT_EQ(readFile(list), before);
+
+  fs::permissions(config, fs::perms::owner_all);
+  writeFile(fs::path(list) += ".before-project-vantrel", "");
+  writeFile(fs::path(list) += ".project-vantrel-new", "");
+  fs::permissions(config, readOnly);
+  result = addShortcutToSteam(steam, false, request);
+  EXPECT_EQ(result.status, AddToSteamStatus::Failed);
+  EXPECT_EQ(result.message, "could not replace Steam's list (Permission denied)");
+  EXPECT_EQ(readFile(list), before);
+  fs::permissions(config, fs::perms::owner_all);
+}
+
+TEST_F(AddToSteamTest, APressWithoutAMadeUpSteamLeavesTheRealOneAlone) {
+  // A Steam in the home folder that the launcher would otherwise find.
+  const fs::path homeSteam = root / "home" / ".steam" / "steam";
+  fs::create_directories(homeSteam / "userdata" / "7" / "config");
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_DIR", std::nullopt);
+  env.set("CORVEL_LAUNCHER_TEST_PRESS", "steam");
+  ScriptedBox box;
+  EXPECT_EQ(pressInHub(box), "");
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].title, "Add to Steam");
+  EXPECT_EQ(box.shown[0].text, "(a test without CORVEL_LAUNCHER_TEST_STEAM_DIR: the real Steam is left alone)");
+  EXPECT_FALSE(fs::exists(homeSteam / "userdata" / "7" / "config" / "shortcuts.vdf"));
+  EXPECT_EQ(findSteamFolder(), homeSteam);
+}
+
+TEST_F(AddToSteamTest, AtTheEndOfAnInstallReturnsTheSentenceForEachOutcome) {
+  const std::string fallback =
+      "Press Add to Steam in its launcher, then play it from Steam (Game Mode too), so the controllers work.";
+  const auto atInstall = [&] {
+    ::testing::internal::CaptureStdout();
+    std::string sentence = addToSteamAtInstall(install);
+    return std::make_pair(sentence, ::testing::internal::GetCapturedStdout());
+  };
+
+  EXPECT_EQ(atInstall(), std::make_pair(fallback, std::string("install: not added to Steam\n")));  // no account
+  account("7");
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "1");
+  EXPECT_EQ(atInstall(), std::make_pair(fallback, std::string("install: not added to Steam\n")));
+  EXPECT_FALSE(fs::exists(listOf("7")));
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "0");
+  EXPECT_EQ(atInstall(), std::make_pair(std::string("It is in your Steam library now, under Non-Steam: play it from "
+                                                    "there (Game Mode too), so the controllers work."),
+                                        "install: added to Steam (" + pathText(listOf("7")) + ")\n"));
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "1");
+  EXPECT_EQ(atInstall(), std::make_pair(std::string("It is in your Steam library already: play it from there (Game "
+                                                    "Mode too), so the controllers work."),
+                                        std::string("install: already in Steam\n")));
+
+  // Without a made-up Steam, a test run never touches the real one, whatever the variable holds.
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_DIR", std::nullopt);
+  env.set("TOVRIK_TEST_STEAMOS", "");
+  EXPECT_EQ(atInstall(),
+            std::make_pair(fallback, std::string("install: SteamOS, a test without a made-up Steam: the real Steam is "
+                                                 "left alone\n")));
+}
+
+TEST(FindSteamFolder, TakesTheFirstInstallPlaceThatIsAFolder) {
+  TempFolder home;
+  EnvironmentGuard env{{"HOME", home.path().string()}};
+  EXPECT_EQ(findSteamFolder(), fs::path());
+  writeFile(home / ".steam" / "steam", "a file, not a folder");
+  EXPECT_EQ(findSteamFolder(), fs::path());
+  fs::create_directories(home / ".local" / "share" / "Steam");
+  EXPECT_EQ(findSteamFolder(), home / ".local" / "share" / "Steam");
+  // Steam's own link from ~/.steam/steam to its folder comes first.
+  fs::remove(home / ".steam" / "steam");
+  fs::create_directory_symlink(home / ".local" / "share" / "Steam", home / ".steam" / "steam");
+  EXPECT_EQ(findSteamFolder(), home / ".steam" / "steam");
+}
+
+TEST(IsSteamOS, FollowsTheTestVariableThenSteamsOwn) {
+  struct Case {
+    std::optional<std::string> test, steamOS, steamDeck;
+    bool expected;
+  } cases[] = {
+      {{}, {}, {}, false},          {{}, "1", {}, true},          {{}, {}, "1", true},
+      {{}, "true", "yes", false},   {"0", "1", "1", false},       {"1", {}, {}, true},
+      {"yes", "0", {}, true},       {"", "1", {}, true},
+  };
+  for (const Case& c : cases) {
+    EnvironmentGuard env{{"TOVRIK_TEST_STEAMOS", c.test}, {"SteamOS", c.steamOS}, {"SteamDeck", c.steamDeck}};
+    EXPECT_EQ(isSteamOS(), c.expected) << c.test.value_or("-") << " " << c.steamOS.value_or("-") << " "
+                                       << c.steamDeck.value_or("-");
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
