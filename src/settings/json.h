@@ -28,8 +28,6 @@ struct JsonValue {
   // An object's members, ordered by key byte by byte (a prefix sorts first); iterating visits them
   // in key order, not in the order of the text.
   std::map<std::string, JsonValue, std::less<>> members;
-
-  bool is(Kind wanted) const { return kind == wanted; }
 };
 
 // Reads values from a text held in memory (not owned: it must outlive the reader), moving a byte
