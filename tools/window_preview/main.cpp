@@ -1,0 +1,88 @@
+// Opens the launcher's hub window as the launcher does, or a click probe on the same window shell.
+//
+//   window-preview [--data-dir DIR] [--installed]   the hub (DIR: an installed assets/dataDir)
+//   window-preview --probe                          a probe that reports where clicks land
+//
+// Exit codes: 0 when the window closed (or a snapshot was taken), 1 when it could not open,
+// 2 for a wrong command line.
+
+#include <cstdio>
+#include <string>
+
+#include "imgui.h"
+#include "ui/hub_window.h"
+#include "ui/window_shell.h"
+
+namespace {
+
+using namespace tovrik::launcher;
+
+// Draws a 20 x 20 unit target at (190, 90) and reports every left click: where ImGui saw it (in
+// layout units) and whether it pressed the target.
+class ClickProbe final : public ShellContent {
+ public:
+  void scaleChanged(float, const Fonts&) override {}
+
+  void drawFrame(const FrameInfo& frame) override {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(frame.width, frame.height));
+    ImGui::Begin("##probe", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(190, 90), ImVec2(210, 110), IM_COL32(255, 160, 40, 255));
+    if (ImGui::IsMouseClicked(0)) {
+      const ImVec2 at = ImGui::GetIO().MouseClickedPos[0];
+      std::printf("window preview: click at units %.1f,%.1f\n", at.x, at.y);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(190, 90));
+    if (ImGui::InvisibleButton("target", ImVec2(20, 20))) std::printf("window preview: target pressed\n");
+    std::fflush(stdout);
+    ImGui::End();
+  }
+};
+
+int runProbe() {
+  ClickProbe probe;
+  WindowShell shell;
+  std::string error;
+  if (!shell.open(probe, error)) {
+    std::fprintf(stderr, "Could not open the launcher window (%s).\n", error.c_str());
+    return 1;
+  }
+  while (!shell.quitRequested()) shell.runFrame();
+  return 0;
+}
+
+int runHub(const HubConfig& config) {
+  HubWindow hub;
+  std::string error;
+  if (!hub.open(config, error)) {
+    std::fprintf(stderr, "Could not open the launcher window (%s).\n", error.c_str());
+    return 1;
+  }
+  const HubResult result = hub.runUntilAction();
+  std::printf("window preview: hub action %d\n", static_cast<int>(result.action));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HubConfig config;
+  config.needsInstall = true;
+  bool probe = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--probe") {
+      probe = true;
+    } else if (argument == "--installed") {
+      config.needsInstall = false;
+      config.runningFromInstall = true;
+    } else if (argument == "--data-dir" && i + 1 < argc) {
+      config.dataDirPath = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: window-preview [--data-dir DIR] [--installed] | --probe\n");
+      return 2;
+    }
+  }
+  return probe ? runProbe() : runHub(config);
+}
