@@ -176,6 +176,25 @@ TEST_F(WindowTest, SnapshotFileHoldsTheTopRowFirst) {
   EXPECT_EQ(orangePixels(picture, 480, 780), 0);
 }
 
+TEST_F(WindowTest, LayoutUnitsBecomeScaledPixelsFromTheTopLeft) {
+  // The probe draws only an orange square over units 190..210 x 90..110; elsewhere the clear
+  // colour (0.035, 0.13, 0.055) shows.
+  for (const auto& [scale, factor] : {std::pair{"1.5", 1.5}, std::pair{"0.75", 0.75}}) {
+    SCOPED_TRACE(scale);
+    const Picture picture = snapshot({"--probe"}, {{"CORVEL_LAUNCHER_UI_SCALE", scale},
+                                                   {"CORVEL_LAUNCHER_SNAPSHOT_SIZE", "400x300"}});
+    ASSERT_EQ(picture.width, static_cast<int>(400 * factor));
+    const int left = static_cast<int>(190 * factor), top = static_cast<int>(90 * factor);
+    const int right = static_cast<int>(210 * factor), bottom = static_cast<int>(110 * factor);
+    EXPECT_TRUE(near(picture, 0, 0, 9, 33, 14, 1));
+    EXPECT_TRUE(near(picture, picture.width - 1, picture.height - 1, 9, 33, 14, 1));
+    EXPECT_TRUE(near(picture, left + 1, top + 1, 255, 160, 40, 1));
+    EXPECT_TRUE(near(picture, right - 2, bottom - 2, 255, 160, 40, 1));
+    EXPECT_TRUE(near(picture, left - 2, top - 2, 9, 33, 14, 1));
+    EXPECT_TRUE(near(picture, right + 1, bottom + 1, 9, 33, 14, 1));
+  }
+}
+
 TEST_F(WindowTest, GamePicturesShowBehindTheHub) {
   const Environment hooks{{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_SNAPSHOT_SIZE", "600x400"}};
   const Picture plain = snapshot({}, hooks);

@@ -1,7 +1,8 @@
 // Opens the launcher's hub window as the launcher does, or a click probe on the same window shell.
 //
 //   window-preview [--data-dir DIR] [--installed]   the hub (DIR: an installed assets/dataDir)
-//   window-preview --probe                          a probe that reports where clicks land
+//   window-preview --probe [--data-dir DIR]         a probe that reports where clicks land, with
+//                                                   the game card's decorations beside it
 //
 // Exit codes: 0 when the window closed (or a snapshot was taken), 1 when it could not open,
 // 2 for a wrong command line.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "ui/artwork.h"
 #include "ui/hub_window.h"
 #include "ui/window_shell.h"
 
@@ -18,9 +20,12 @@ namespace {
 using namespace tovrik::launcher;
 
 // Draws a 20 x 20 unit target at (190, 90) and reports every left click: where ImGui saw it (in
-// layout units) and whether it pressed the target.
+// layout units) and whether it pressed the target. Beside it, a card with the game card's flower
+// and turning sprite, to look at.
 class ClickProbe final : public ShellContent {
  public:
+  GameArtwork artwork;  // the probe is destroyed before the shell, so its textures go first
+
   void scaleChanged(float, const Fonts&) override {}
 
   void drawFrame(const FrameInfo& frame) override {
@@ -36,18 +41,27 @@ class ClickProbe final : public ShellContent {
     ImGui::SetCursorScreenPos(ImVec2(190, 90));
     if (ImGui::InvisibleButton("target", ImVec2(20, 20))) std::printf("window preview: target pressed\n");
     std::fflush(stdout);
+
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 cardMin(500, 150), cardMax(700, 430);
+    list->AddRectFilledMultiColor(cardMin, cardMax, IM_COL32(61, 153, 66, 255), IM_COL32(61, 153, 66, 255),
+                                  IM_COL32(33, 97, 41, 255), IM_COL32(33, 97, 41, 255));
+    list->AddRect(cardMin, cardMax, IM_COL32(255, 160, 40, 255), 18, 0, 3);
+    drawCardFlower(list, ImVec2(600, 290 - 0.25f * 140), 1.0f, 200, frame.elapsed);
+    drawCardSprite(list, artwork.cardSprite, cardMin, cardMax, 1.0f, frame.elapsed);
     ImGui::End();
   }
 };
 
-int runProbe() {
-  ClickProbe probe;
+int runProbe(const std::string& dataDirPath) {
   WindowShell shell;
+  ClickProbe probe;
   std::string error;
   if (!shell.open(probe, error)) {
     std::fprintf(stderr, "Could not open the launcher window (%s).\n", error.c_str());
     return 1;
   }
+  loadGameArtwork(probe.artwork, dataDirPath);
   while (!shell.quitRequested()) shell.runFrame();
   return 0;
 }
@@ -80,9 +94,9 @@ int main(int argc, char** argv) {
     } else if (argument == "--data-dir" && i + 1 < argc) {
       config.dataDirPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: window-preview [--data-dir DIR] [--installed] | --probe\n");
+      std::fprintf(stderr, "usage: window-preview [--probe] [--data-dir DIR] [--installed]\n");
       return 2;
     }
   }
-  return probe ? runProbe() : runHub(config);
+  return probe ? runProbe(config.dataDirPath) : runHub(config);
 }
