@@ -62,6 +62,19 @@ void addEllipseFilled(ImDrawList* list, ImVec2 centre, ImVec2 radii, float angle
   list->PathFillConvex(colour);
 }
 
+// A filled ring between two radii, from quads that share their edges.
+void addRingFilled(ImDrawList* list, ImVec2 centre, float inner, float outer, ImU32 colour, int segments) {
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  const auto at = [&](float radius, int i) {
+    const float t = 2 * kPi * i / segments;
+    return ImVec2(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t));
+  };
+  list->PrimReserve(6 * segments, 4 * segments);
+  for (int i = 0; i < segments; ++i) {
+    list->PrimQuadUV(at(outer, i), at(outer, i + 1), at(inner, i + 1), at(inner, i), uv, uv, uv, uv, colour);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -191,9 +204,20 @@ void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, floa
     list->AddRectFilledMultiColor(ImVec2(0, 0), display, veilTop, veilTop, veilBottom, veilBottom);
   }
 
-  const ImU32 glow = palette::withAlpha(palette::lightGreen, 0.025f);
-  for (int i = 6; i >= 1; --i) {
-    list->AddCircleFilled(ImVec2(display.x / 2, 0.55f * display.y), 0.09f * display.y * i, glow, 64);
+  // The glow: six light-green circles of alpha 0.025, radius 0.09 H x i for i = 6 down to 1,
+  // stacked. Drawn as the rings their overlap makes (ring k under k circles, with the alpha of k
+  // layers), so that each pixel is blended once: the same picture at a third of the fill work,
+  // which matters with a software renderer.
+  const ImVec2 centre(display.x / 2, 0.55f * display.y);
+  const float layer = static_cast<float>(palette::withAlpha(palette::lightGreen, 0.025f) >> IM_COL32_A_SHIFT) / 255;
+  for (int k = 1; k <= 6; ++k) {
+    const ImU32 colour = palette::withAlpha(palette::lightGreen, 1 - std::pow(1 - layer, static_cast<float>(k)));
+    const float outer = 0.09f * display.y * (7 - k);
+    if (k < 6) {
+      addRingFilled(list, centre, 0.09f * display.y * (6 - k), outer, colour, 64);
+    } else {
+      list->AddCircleFilled(centre, outer, colour, 64);
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 # The launcher's window: Dear ImGui (Debian's libimgui-dev 1.86) with its SDL2 and OpenGL 3
 # backends, OpenGL, stb_image, and the pictures and font held in the executable's read-only data.
 
+# libGL itself (libgl1, which SDL loads anyway) rather than GLVND's libOpenGL.
+set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED)
 find_path(VANTREL_IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
 find_library(VANTREL_IMGUI_LIBRARY NAMES imgui REQUIRED)
 find_path(VANTREL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
-find_library(VANTREL_STB_LIBRARY NAMES stb REQUIRED)
+# Static, so that the launcher needs no stb library at run time.
+find_library(VANTREL_STB_LIBRARY NAMES libstb.a stb REQUIRED)
 
 # Debian ships the backends as example sources; they are compiled into the library as they come,
 # so our warning flags stay off for them.
