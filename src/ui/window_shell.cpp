@@ -115,6 +115,15 @@ float scaleForDisplay(float layoutWidth, float layoutHeight, const DisplayFacts&
   return std::clamp(std::min({fitWidth, fitHeight, base}), 0.75f, 4.0f);
 }
 
+float scaleAfterDisplayChange(const DisplayFacts& display, int drawableWidth, int drawableHeight) {
+  float base = std::max(display.height / 1440.0f, display.factor);
+  if (drawableWidth > 0 && drawableHeight > 0) {
+    base = std::min({base, drawableWidth / static_cast<float>(kMinimumLayoutWidth),
+                     drawableHeight / static_cast<float>(kMinimumLayoutHeight)});
+  }
+  return std::clamp(base, 0.75f, 4.0f);
+}
+
 std::optional<float> readUiScale(std::string_view text) {
   float value = 0;
   if (!readFloat(text, value) || !trimmed(text).empty()) return std::nullopt;
@@ -385,14 +394,9 @@ void WindowShell::State::rescaleForDisplay(WindowShell& shell, int displayIndex)
   std::optional<DisplayFacts> display = readTestDisplay(environmentValue("CORVEL_LAUNCHER_TEST_DISPLAY"));
   if (!display) display = sdlDisplay(displayIndex);
   if (!display) return;
-  float base = std::max(display->height / 1440.0f, display->factor);
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
-  if (drawableWidth > 0 && drawableHeight > 0) {
-    base = std::min({base, drawableWidth / static_cast<float>(kMinimumLayoutWidth),
-                     drawableHeight / static_cast<float>(kMinimumLayoutHeight)});
-  }
-  const float next = std::clamp(base, 0.75f, 4.0f);
+  const float next = scaleAfterDisplayChange(*display, drawableWidth, drawableHeight);
   if (std::fabs(next - scale) >= 0.01f) shell.applyScale(next);
 }
 

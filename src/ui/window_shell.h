@@ -55,6 +55,11 @@ struct DisplayFacts {
 // fits the layout (plus the window frame) into the usable area, at most base, limited to 0.75..4.
 float scaleForDisplay(float layoutWidth, float layoutHeight, const DisplayFacts& display);
 
+// The scale after the window moved to another display: base = max(height / 1440, factor), no
+// more than the drawable's size allows for the minimum layout of 960 x 720 units (when the
+// drawable's size is known, both sides above 0), limited to 0.75..4.
+float scaleAfterDisplayChange(const DisplayFacts& display, int drawableWidth, int drawableHeight);
+
 // CORVEL_LAUNCHER_UI_SCALE: a decimal number within 0.5 to 4; anything else is no value.
 std::optional<float> readUiScale(std::string_view text);
 

@@ -285,6 +285,24 @@ TEST_F(WindowTest, ScriptedClickReachesLayoutUnits) {
   }
 }
 
+TEST_F(WindowTest, WindowAndMinimumSizeFollowTheScale) {
+  struct Case {
+    const char* scale;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"4", "window preview: window 4720x3120, minimum 3840x2880, hidden\n"},
+      {"1.5", "window preview: window 1770x1170, minimum 1440x1080, hidden\n"},
+      {"0.75", "window preview: window 885x585, minimum 720x540, hidden\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result =
+        run({"--probe"}, {{"CORVEL_LAUNCHER_UI_SCALE", c.scale}, {"CORVEL_LAUNCHER_TEST_CLICK", "1,1"}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+  }
+}
+
 TEST_F(WindowTest, ScriptedClickEndsTheHubWithQuit) {
   const RunResult result = run({}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_TEST_CLICK", "5,5"}});
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -292,12 +310,26 @@ TEST_F(WindowTest, ScriptedClickEndsTheHubWithQuit) {
   EXPECT_NE(result.out.find("window preview: hub action 0\n"), std::string::npos) << result.out;
 }
 
-TEST_F(WindowTest, ClickThatIsNotTwoNumbersIsNoClick) {
-  std::string out;
-  snapshot({}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_SNAPSHOT_SIZE", "200x100"},
-                {"CORVEL_LAUNCHER_TEST_CLICK", "abc"}},
-           &out);
-  EXPECT_EQ(out.find("test click"), std::string::npos) << out;
+TEST_F(WindowTest, TestHooksHideTheWindow) {
+  struct Case {
+    Environment hooks;
+    const char* state;
+  };
+  const Case cases[] = {
+      {{}, "shown"},
+      {{{"CORVEL_LAUNCHER_TEST_CLICK", "abc"}}, "shown"},  // not two numbers: no click
+      {{{"CORVEL_LAUNCHER_TEST_CLICK", "7,7"}}, "hidden"},
+      {{{"CORVEL_LAUNCHER_TEST_PRESS", "kofi"}}, "hidden"},
+      {{{"CORVEL_LAUNCHER_SNAPSHOT", "/nonexistent/folder/x.ppm"}}, "hidden"},
+  };
+  for (const Case& c : cases) {
+    Environment hooks = c.hooks;
+    hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
+    const RunResult result = run({"--probe", "--frames", "3"}, hooks);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find(std::string(", ") + c.state + "\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("test click"), std::string::npos) << result.out;
+  }
 }
 
 TEST_F(WindowTest, SnapshotThatCannotBeWrittenStillEndsWithSuccess) {

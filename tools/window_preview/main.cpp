@@ -1,14 +1,18 @@
 // Opens the launcher's hub window as the launcher does, or a click probe on the same window shell.
 //
 //   window-preview [--data-dir DIR] [--installed]   the hub (DIR: an installed assets/dataDir)
-//   window-preview --probe [--data-dir DIR]         a probe that reports where clicks land, with
-//                                                   the game card's decorations beside it
+//   window-preview --probe [--data-dir DIR]         a probe that reports its window and where
+//                                                   clicks land, with the game card's decorations
+//   --frames N                                      stop after N frames
 //
 // Exit codes: 0 when the window closed (or a snapshot was taken), 1 when it could not open,
 // 2 for a wrong command line.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <SDL.h>
 
 #include "imgui.h"
 #include "ui/artwork.h"
@@ -53,7 +57,7 @@ class ClickProbe final : public ShellContent {
   }
 };
 
-int runProbe(const std::string& dataDirPath) {
+int runProbe(const std::string& dataDirPath, int frames) {
   WindowShell shell;
   ClickProbe probe;
   std::string error;
@@ -62,16 +66,26 @@ int runProbe(const std::string& dataDirPath) {
     return 1;
   }
   loadGameArtwork(probe.artwork, dataDirPath);
-  while (!shell.quitRequested()) shell.runFrame();
+  int width = 0, height = 0, minimumWidth = 0, minimumHeight = 0;
+  SDL_GetWindowSize(shell.window(), &width, &height);
+  SDL_GetWindowMinimumSize(shell.window(), &minimumWidth, &minimumHeight);
+  const bool hidden = (SDL_GetWindowFlags(shell.window()) & SDL_WINDOW_HIDDEN) != 0;
+  std::printf("window preview: window %dx%d, minimum %dx%d, %s\n", width, height, minimumWidth, minimumHeight,
+              hidden ? "hidden" : "shown");
+  for (int frame = 0; !shell.quitRequested() && (frames <= 0 || frame < frames); ++frame) shell.runFrame();
   return 0;
 }
 
-int runHub(const HubConfig& config) {
+int runHub(const HubConfig& config, int frames) {
   HubWindow hub;
   std::string error;
   if (!hub.open(config, error)) {
     std::fprintf(stderr, "Could not open the launcher window (%s).\n", error.c_str());
     return 1;
+  }
+  if (frames > 0) {
+    hub.runFrames(frames);
+    return 0;
   }
   const HubResult result = hub.runUntilAction();
   std::printf("window preview: hub action %d\n", static_cast<int>(result.action));
@@ -84,6 +98,7 @@ int main(int argc, char** argv) {
   HubConfig config;
   config.needsInstall = true;
   bool probe = false;
+  int frames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--probe") {
@@ -91,12 +106,14 @@ int main(int argc, char** argv) {
     } else if (argument == "--installed") {
       config.needsInstall = false;
       config.runningFromInstall = true;
+    } else if (argument == "--frames" && i + 1 < argc) {
+      frames = std::atoi(argv[++i]);
     } else if (argument == "--data-dir" && i + 1 < argc) {
       config.dataDirPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: window-preview [--probe] [--data-dir DIR] [--installed]\n");
+      std::fprintf(stderr, "usage: window-preview [--probe] [--data-dir DIR] [--installed] [--frames N]\n");
       return 2;
     }
   }
-  return probe ? runProbe(config.dataDirPath) : runHub(config);
+  return probe ? runProbe(config.dataDirPath, frames) : runHub(config, frames);
 }

@@ -32,6 +32,26 @@ TEST(ScaleForDisplay, FitsTheLayoutIntoTheUsableArea) {
   }
 }
 
+TEST(ScaleAfterDisplayChange, FollowsTheNewDisplayWithinTheWindow) {
+  struct Case {
+    DisplayFacts display;
+    int drawableWidth, drawableHeight;
+    float expected;
+  };
+  const Case cases[] = {
+      {{2560, 1440, 2560, 1400, 1.5f}, 0, 0, 1.5f},         // drawable size unknown
+      {{2560, 1440, 2560, 1400, 1.5f}, 1770, 1170, 1.5f},   // the window holds 960 x 720 at 1.5
+      {{2560, 1440, 2560, 1400, 2.0f}, 1440, 1080, 1.5f},   // ... but not at 2
+      {{3840, 2160, 3840, 2120, 1.0f}, 0, 0, 1.5f},         // a 4K display at 100 %
+      {{1280, 720, 1280, 680, 1.0f}, 1180, 780, 1.0f},
+      {{1280, 720, 1280, 680, 1.0f}, 500, 400, 0.75f},      // never below 0.75
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(scaleAfterDisplayChange(c.display, c.drawableWidth, c.drawableHeight), c.expected, 1e-4f)
+        << c.display.width << "x" << c.display.height << " in " << c.drawableWidth << "x" << c.drawableHeight;
+  }
+}
+
 TEST(ReadTestDisplay, ReadsSizeAndFactor) {
   struct Case {
     const char* text;
