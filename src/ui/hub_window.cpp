@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "imgui.h"
 #include "ui/artwork.h"
