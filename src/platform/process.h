@@ -84,7 +84,7 @@ class ChildProcess {
   // Waits without a time limit and returns the exit code.
   int wait();
 
-  // Ends the child at once (and its own children started in its process group).
+  // Ends the child at once (only the child itself, not programs it started).
   void kill();
 
  private:

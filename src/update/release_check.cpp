@@ -1,0 +1,317 @@
+#include "update/release_check.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "common/status.h"
+#include "common/text.h"
+#include "common/website.h"
+#include "manage/launcher_conf.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/system_error.h"
+#include "settings/json.h"
+
+namespace tovrik::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = JsonValue::Kind;
+
+constexpr const char* kTestAddressPrefix = "http://127.0.0.1:";
+constexpr uintmax_t kMaxReleaseFileBytes = 65536;
+constexpr auto kCurlTimeLimit = std::chrono::milliseconds(8000);
+constexpr auto kCurlPollInterval = std::chrono::milliseconds(20);
+constexpr size_t kMaxNotes = 40;
+
+bool holdsAnyOf(std::string_view text, std::string_view bytes) { return text.find_first_of(bytes) != std::string_view::npos; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 1 to 19 bytes: two to four groups of 1 to 4 decimal digits separated by single dots.
+bool isReleaseVersion(std::string_view version) {
+  if (version.empty() || version.size() > 19) return false;
+  int groups = 0;
+  size_t i = 0;
+  while (true) {
+    size_t digits = 0;
+    while (i < version.size() && isDigit(version[i])) {
+      ++digits;
+      ++i;
+    }
+    if (digits < 1 || digits > 4) return false;
+    ++groups;
+    if (i == version.size()) break;
+    if (version[i] != '.') return false;
+    ++i;
+  }
+  return groups >= 2 && groups <= 4;
+}
+
+// On the project's web site over https, at most 200 bytes, nothing that could break out of an
+// address when it is handed on.
+bool isDownloadPage(std::string_view url) {
+  return url.starts_with(websiteRoot()) && url.size() <= 200 && !holdsAnyOf(url, " \"<>\\");
+}
+
+bool isDigest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!isDigit(c) && !(c >= 'a' && c <= 'f')) return false;
+  }
+  return true;
+}
+
+std::string textOf(const JsonValue* value) { return value && value->kind == Kind::String ? value->text : std::string(); }
+
+// True when the offline switch is on: set, not empty, and not starting with '0'.
+bool offlineRequested() {
+  const std::string offline = environmentValue("CORVEL_OFFLINE");
+  return (!offline.empty() && offline[0] != '0') || !environmentValue("CORVEL_LAUNCHER_SNAPSHOT").empty();
+}
+
+void printCheckLine(const std::string& text) {
+  std::printf("update check: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+void runReleaseCheck(const std::shared_ptr<ReleaseCheck>& check) {
+  ReleaseInfo info;
+  std::string error;
+  bool answered = false;
+  try {
+    answered = fetchRelease(info, error);
+  } catch (const std::exception& exception) {
+    // Nothing may escape a detached thread; report it like any other failure.
+    info = ReleaseInfo{};
+    error = exception.what();
+  }
+  const bool newer = answered && isNewerVersion(info.version, kLauncherVersion);
+  if (answered) {
+    printCheckLine("Project Vantrel " + info.version + " " +
+                   (newer ? "is out" : "is the newest (this launcher is up to date)"));
+  } else {
+    printCheckLine("no answer (" + error + ")");
+  }
+  std::lock_guard lock(check->mutex);
+  check->info = std::move(info);
+  check->newer = newer;
+  check->answered = answered;
+  check->done.exchange(true);
+}
+
+}  // namespace
+
+std::string updateUrl() {
+  const std::string test = environmentValue("CORVEL_LAUNCHER_TEST_UPDATE_URL");
+  if (!test.empty() && test.starts_with(kTestAddressPrefix) && test.size() < 200 && !holdsAnyOf(test, " \"<>\\"))
+    return test;
+  return websiteRoot() + "latest.json";
+}
+
+bool downloadWithCurl(const std::string& address, const fs::path& destination, std::string& error) {
+  const bool testAddress = address.starts_with(kTestAddressPrefix);
+  if ((!address.starts_with("https://") && !testAddress) || holdsAnyOf(address, " \""))
+    return fail(error, "only https");
+
+  // The Linux form of "curl.exe from the system folder": curl from the folders of PATH.
+  if (trimmed(environmentValue("PATH")).find_first_not_of(':') == std::string::npos)
+    return fail(error, "no system folder");
+  const fs::path curl = findProgram("curl");
+  if (curl.empty()) return fail(error, "curl.exe is not available");
+
+  fs::path part = destination;
+  part += ".part";
+  ChildOptions options;
+  options.program = curl;
+  options.arguments = {"-q",
+                       "-fsS",
+                       "--max-time",
+                       "5",
+                       "--connect-timeout",
+                       "4",
+                       "--max-filesize",
+                       std::to_string(kMaxReleaseFileBytes),
+                       "--proto",
+                       testAddress ? "=http" : "=https",
+                       "-L",
+                       "--max-redirs",
+                       "2",
+                       "--proto-redir",
+                       "=https",
+                       "-A",
+                       "ProjectVantrel-launcher",
+                       "-H",
+                       "Accept: application/json",
+                       "-o",
+                       pathText(part),
+                       address};
+  // No window and no console: curl's own messages go nowhere, its exit code says enough.
+  options.input = StreamMode::Discard;
+  options.output = StreamMode::Discard;
+  options.errors = StreamMode::Discard;
+  ChildProcess child;
+  std::string startError;
+  if (!child.start(options, startError)) return fail(error, "curl.exe is not available");
+
+  std::optional<int> code = child.poll();
+  const auto deadline = std::chrono::steady_clock::now() + kCurlTimeLimit;
+  while (!code && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kCurlPollInterval);
+    code = child.poll();
+  }
+  if (!code) {
+    child.kill();
+    child.wait();
+    code = 1;  // a curl that had to be stopped counts as exit code 1
+  }
+
+  std::error_code ignored;
+  if (*code != 0) {
+    fs::remove(part, ignored);
+    return fail(error, "curl exit " + std::to_string(*code));
+  }
+  std::error_code sizeError;
+  const uintmax_t size = fs::file_size(part, sizeError);
+  if (sizeError || size > kMaxReleaseFileBytes) {
+    fs::remove(part, ignored);
+    return fail(error, "too large");
+  }
+  std::error_code renameError;
+  fs::rename(part, destination, renameError);
+  if (renameError) {
+    fs::remove(part, ignored);
+    return fail(error, systemErrorText(renameError.value()));
+  }
+  return true;
+}
+
+bool readReleaseFile(std::string_view text, ReleaseInfo& info, std::string& error) {
+  JsonValue file;
+  JsonReader reader(text);
+  if (!reader.parseValue(file, 0) || file.kind != Kind::Object) return fail(error, "not a JSON object");
+  const std::string version = textOf(findMember(file, "version"));
+  if (!isReleaseVersion(version)) return fail(error, "no version of the form 0.2.9");
+  const std::string url = textOf(findMember(file, "url"));
+  if (!isDownloadPage(url)) return fail(error, "the download page is not on " + websiteRoot());
+
+  ReleaseInfo read;
+  read.version = version;
+  read.downloadPage = cleanDisplayText(url, 200);
+  read.date = cleanDisplayText(textOf(findMember(file, "date")), 20);
+  if (const JsonValue* packages = findMember(file, "packages", Kind::Object)) {
+    if (const JsonValue* package = findMember(*packages, kPlatformKey, Kind::Object)) {
+      read.packageFile = cleanDisplayText(textOf(findMember(*package, "file")), 120);
+      const std::string digest = textOf(findMember(*package, "sha256"));
+      if (isDigest(digest)) read.packageDigest = digest;
+    }
+  }
+  if (const JsonValue* notes = findMember(file, "notes", Kind::Array)) {
+    size_t kept = 0;
+    for (const JsonValue& note : notes->items) {
+      if (kept == kMaxNotes) break;
+      if (note.kind != Kind::String) continue;
+      const std::string line = cleanDisplayText(note.text, 400);
+      if (line.empty()) continue;  // also a note that held nothing but control bytes
+      read.notes += "- " + line + "\n";
+      ++kept;
+    }
+  }
+  info = std::move(read);
+  return true;
+}
+
+bool fetchRelease(ReleaseInfo& info, std::string& error) {
+  const fs::path destination = cacheFolder() / "latest.json";
+  std::error_code ignored;
+  fs::remove(destination, ignored);
+  if (!downloadWithCurl(updateUrl(), destination, error)) return false;
+  std::string text;
+  {
+    std::ifstream in(destination, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::remove(destination, ignored);
+  return readReleaseFile(text, info, error);
+}
+
+std::vector<uint64_t> versionNumbers(std::string_view version) {
+  std::vector<uint64_t> numbers;
+  size_t i = 0;
+  while (i < version.size() && !isDigit(version[i])) ++i;
+  while (i < version.size() && isDigit(version[i])) {
+    uint64_t number = 0;
+    for (; i < version.size() && isDigit(version[i]); ++i) {
+      const uint64_t digit = static_cast<uint64_t>(version[i] - '0');
+      // Absurdly long numbers stay at the largest value instead of wrapping around.
+      number = number > (std::numeric_limits<uint64_t>::max() - digit) / 10 ? std::numeric_limits<uint64_t>::max()
+                                                                             : number * 10 + digit;
+    }
+    numbers.push_back(number);
+    if (i + 1 < version.size() && version[i] == '.' && isDigit(version[i + 1])) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return numbers;
+}
+
+bool isNewerVersion(std::string_view a, std::string_view b) {
+  std::vector<uint64_t> first = versionNumbers(a);
+  std::vector<uint64_t> second = versionNumbers(b);
+  if (first.empty()) return false;
+  const size_t length = std::max(first.size(), second.size());
+  first.resize(length, 0);
+  second.resize(length, 0);
+  for (size_t i = 0; i < length; ++i) {
+    if (first[i] != second[i]) return first[i] > second[i];
+  }
+  return false;
+}
+
+std::string cleanDisplayText(std::string_view text, size_t limit) {
+  std::string clean;
+  clean.reserve(std::min(text.size(), limit + 1));
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) clean += c;
+  }
+  if (clean.size() > limit) {
+    clean.resize(limit);
+    const auto lastByte = [&clean] { return static_cast<unsigned char>(clean.back()); };
+    while (!clean.empty() && lastByte() >= 0x80 && lastByte() <= 0xBF) clean.pop_back();
+    if (!clean.empty() && lastByte() >= 0xC0) clean.pop_back();
+  }
+  while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+  return clean;
+}
+
+std::shared_ptr<ReleaseCheck> startReleaseCheck(const fs::path& installFolder) {
+  if (!isUpdateCheckOn(installFolder)) {
+    printCheckLine("turned off, not asked");
+    return nullptr;
+  }
+  // Offline runs never reach the real site; a test address still goes ahead.
+  if (offlineRequested() && updateUrl() == websiteRoot() + "latest.json") {
+    printCheckLine("offline, not asked");
+    return nullptr;
+  }
+  auto check = std::make_shared<ReleaseCheck>();
+  try {
+    std::thread(runReleaseCheck, check).detach();
+  } catch (const std::exception&) {
+    printCheckLine("no answer (the check could not start)");
+    std::lock_guard lock(check->mutex);
+    check->done.exchange(true);
+  }
+  return check;
+}
+
+}  // namespace tovrik::launcher

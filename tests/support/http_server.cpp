@@ -1,0 +1,154 @@
+#include "support/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace tovrik::testing {
+namespace {
+
+constexpr int kPollMilliseconds = 20;
+constexpr size_t kMaxRequestHead = 64 * 1024;
+
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
+  }
+}
+
+}  // namespace
+
+LocalHttpServer::LocalHttpServer() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("socket failed");
+  const int yes = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // 127.0.0.1, never any other address
+  address.sin_port = 0;                              // the system picks a free port
+  socklen_t length = sizeof address;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 8) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+LocalHttpServer::~LocalHttpServer() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  ::close(listener_);
+}
+
+void LocalHttpServer::setReply(const std::string& path, HttpReply reply) {
+  std::lock_guard lock(mutex_);
+  replies_[path] = std::move(reply);
+}
+
+std::string LocalHttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> LocalHttpServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void LocalHttpServer::serve() {
+  while (!stopping_) {
+    pollfd entry{listener_, POLLIN, 0};
+    if (::poll(&entry, 1, kPollMilliseconds) <= 0) continue;
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    handle(connection);
+    ::close(connection);
+  }
+}
+
+void LocalHttpServer::handle(int connection) {
+  // The request head, up to its blank line.
+  std::string head;
+  while (!stopping_ && head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead) {
+    pollfd entry{connection, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, kPollMilliseconds);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    char block[4096];
+    const ssize_t count = ::recv(connection, block, sizeof block, 0);
+    if (count <= 0) return;
+    head.append(block, static_cast<size_t>(count));
+  }
+  const size_t end = head.find("\r\n\r\n");
+  if (end == std::string::npos) return;
+  head.resize(end);
+  // "GET /path HTTP/1.1"
+  const size_t pathStart = head.find(' ');
+  const size_t pathEnd = pathStart == std::string::npos ? std::string::npos : head.find(' ', pathStart + 1);
+  const std::string path =
+      pathEnd == std::string::npos ? std::string() : head.substr(pathStart + 1, pathEnd - pathStart - 1);
+
+  HttpReply reply;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(head);
+    const auto found = replies_.find(path);
+    if (found != replies_.end()) {
+      reply = found->second;
+    } else {
+      reply.status = 404;
+      reply.body = "not found\n";
+    }
+  }
+
+  if (reply.neverAnswer) {
+    // Hold the connection without a word until the client closes it or the server stops.
+    while (!stopping_) {
+      pollfd entry{connection, POLLIN, 0};
+      if (::poll(&entry, 1, kPollMilliseconds) <= 0) continue;
+      char block[256];
+      if (::recv(connection, block, sizeof block, 0) <= 0) return;
+    }
+    return;
+  }
+
+  std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+  response += "Content-Type: application/json\r\nConnection: close\r\n";
+  if (reply.sendLength) response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
+  response += "\r\n" + reply.body;
+
+  size_t sent = 0;
+  while (sent < response.size() && !stopping_) {
+    pollfd entry{connection, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, kPollMilliseconds);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    // MSG_NOSIGNAL: a client that hangs up early must not end the test process with SIGPIPE.
+    const ssize_t count = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+    if (count <= 0) return;
+    sent += static_cast<size_t>(count);
+  }
+  ::shutdown(connection, SHUT_WR);
+}
+
+}  // namespace tovrik::testing
