@@ -1,0 +1,52 @@
+// Move Install: the whole installation goes to another folder, by one rename within a volume or
+// by a counted copy on a background worker, and the launcher then continues from the new place.
+//
+// The tab starts a job and polls it each frame; the worker touches only the file system and its
+// MoveJob. A job goes 0 -> 1 when started, then to 2 (done) or 3 (failed) exactly once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace tovrik::launcher {
+
+struct MoveJob {
+  enum State : std::int32_t { NotStarted = 0, Running = 1, Done = 2, Failed = 3 };
+
+  std::atomic<std::int32_t> state{NotStarted};
+  std::atomic<float> progress{0.0f};  // 0..1: 1 after a rename, else the share of entries copied
+  std::atomic<bool> copied{false};    // the tree was copied, so the old folder still exists
+
+  // The reason of a failed job: written under the lock before the state becomes Failed.
+  std::string errorText() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return error;
+  }
+
+  mutable std::mutex lock;
+  std::string error;
+};
+
+// The worker's body: renames `from` to `to`, or copies it when the rename is impossible.
+void moveInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The copy of the worker (steps after a failed rename): every entry below `from` is copied to the
+// same place below `to`, links as links; on any failure `to` is removed again and `from` is never
+// touched. Exposed so that the copy can be exercised without a second volume.
+void copyInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates a running job and its detached worker, which keeps its own reference to the job.
+std::shared_ptr<MoveJob> startMoveInstall(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// After a job is done: points the shortcuts at the new launcher and hands over to it (with
+// --moved-from and the old folder when the tree was copied). Under the automated move test it
+// prints "move: done (...); would open ..." and ends the launcher with exit code 5 instead.
+// Returns only when the new launcher could not be started, with the tab's message in `message`.
+void finishMoveInstall(const MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to,
+                       const std::string& launcherFileName, bool byTest, std::string& message);
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "manage/launcher_conf.h"
+#include "manage/shortcuts.h"
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "support/environment_guard.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::readFile;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+namespace fs = std::filesystem;
+
+// Removes every test hook of the surrounding run, so that a test decides which ones are set.
+void clearTestHooks(EnvironmentGuard& env) {
+  for (const auto& [name, value] : environmentVariables()) {
+    if (name.rfind("CORVEL_LAUNCHER_", 0) == 0 || name.rfind("TOVRIK_TEST_", 0) == 0) env.set(name, std::nullopt);
+  }
+}
+
+// A made-up home with its own desktop and menu folders, and shortcuts named for tests.
+struct ShortcutFixture : ::testing::Test {
+  TempFolder root;
+  EnvironmentGuard env;
+  fs::path desktop = root / "Desktop";
+  fs::path menu = root / "menu";
+  fs::path install = root / "Install Here";
+  fs::path launcher = install / "corvel-launcher.exe";
+
+  void SetUp() override {
+    clearTestHooks(env);
+    env.set("HOME", root.path().string());
+    env.set("CORVEL_LAUNCHER_TEST_SHORTCUTS", desktop.string() + "|" + menu.string());
+    writeFile(launcher, "launcher");
+  }
+  fs::path desktopLink() const { return desktop / "project-vantrel.desktop"; }
+  fs::path menuLink() const { return menu / "project-vantrel.desktop"; }
+};
+
+TEST(ShortcutPlaces, TestHooksNameOrRemoveThePlaces) {
+  TempFolder home;
+  EnvironmentGuard env;
+  clearTestHooks(env);
+  env.set("HOME", home.path().string());
+  env.set("XDG_CONFIG_HOME", std::nullopt);
+  env.set("XDG_DESKTOP_DIR", std::nullopt);
+  env.set("XDG_DATA_HOME", std::nullopt);
+  fs::create_directories(home / "Desktop");
+
+  // No hook at all: the user's own folders (here the made-up home's).
+  ShortcutPlaces places = shortcutPlaces();
+  EXPECT_EQ(places.desktopLink, home / "Desktop/project-vantrel.desktop");
+  EXPECT_EQ(places.startMenuLink, home / ".local/share/applications/project-vantrel.desktop");
+
+  struct Case {
+    const char* variable;
+    const char* value;
+    fs::path desktop;
+    fs::path menu;
+  } cases[] = {
+      {"CORVEL_LAUNCHER_TEST_SHORTCUTS", "/d|/m", "/d/project-vantrel.desktop", "/m/project-vantrel.desktop"},
+      {"CORVEL_LAUNCHER_TEST_SHORTCUTS", "/d", "/d/project-vantrel.desktop", ""},
+      {"CORVEL_LAUNCHER_TEST_SHORTCUTS", "|/m", "", "/m/project-vantrel.desktop"},
+      {"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home", "", ""},
+      // Any other hook keeps the real places out of reach.
+      {"CORVEL_LAUNCHER_TEST_PRESS", "update", "", ""},
+      {"CORVEL_LAUNCHER_TEST_SOMETHING_NEW", "1", "", ""},
+      {"CORVEL_LAUNCHER_SNAPSHOT_SIZE", "800x600", "", ""},
+      {"TOVRIK_TEST_HIDDEN", "1", "", ""},
+  };
+  for (const Case& c : cases) {
+    EnvironmentGuard hook{{c.variable, c.value}};
+    places = shortcutPlaces();
+    EXPECT_EQ(places.desktopLink, c.desktop) << c.variable << "=" << c.value;
+    EXPECT_EQ(places.startMenuLink, c.menu) << c.variable << "=" << c.value;
+  }
+  // An empty value is no hook.
+  EnvironmentGuard emptyHook{{"CORVEL_LAUNCHER_TEST_PRESS", ""}};
+  EXPECT_EQ(shortcutPlaces().desktopLink, home / "Desktop/project-vantrel.desktop");
+}
+
+TEST(ShortcutPlaces, ChoicesFollowThePlaces) {
+  EnvironmentGuard env;
+  clearTestHooks(env);
+  env.set("CORVEL_LAUNCHER_TEST_SHORTCUTS", "/d|/m");
+  std::vector<ChoiceItem> choices = shortcutChoices();
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_EQ(choices[0].label, "Add a desktop shortcut");
+  EXPECT_EQ(choices[0].id, 1);
+  EXPECT_TRUE(choices[0].checked);
+  EXPECT_EQ(choices[1].label, "Add to the Start menu");
+  EXPECT_EQ(choices[1].id, 2);
+  EXPECT_TRUE(choices[1].checked);
+
+  env.set("CORVEL_LAUNCHER_TEST_SHORTCUTS", "|/m");
+  choices = shortcutChoices();
+  ASSERT_EQ(choices.size(), 1u);
+  EXPECT_EQ(choices[0].id, 2);
+
+  env.set("CORVEL_LAUNCHER_TEST_SHORTCUTS", std::nullopt);
+  env.set("CORVEL_LAUNCHER_TEST_PRESS", "install");
+  EXPECT_TRUE(shortcutChoices().empty());
+  EXPECT_FALSE(shouldAskForShortcuts("/nowhere/corvel-launcher.exe"));
+  EXPECT_FALSE(shouldOfferShortcutsAgain("/nowhere/corvel-launcher.exe"));
+}
+
+TEST(SamePath, SameFileOrSameTextIgnoringCaseAndSlashKind) {
+  TempFolder folder;
+  writeFile(folder / "real/file.exe", "x");
+  fs::create_directory_symlink(folder / "real", folder / "alias");
+  struct Case {
+    fs::path first;
+    fs::path second;
+    bool same;
+  } cases[] = {
+      {folder / "real/file.exe", folder / "alias/file.exe", true},
+      {folder / "real/file.exe", folder / "real/../real/./file.exe", true},
+      {"/Games/PV/Corvel-Launcher.EXE", "/games/pv/corvel-launcher.exe", true},
+      {"/games/pv/corvel-launcher.exe", "\\games\\pv\\corvel-launcher.exe", true},
+      {"/games/pv/x/../corvel-launcher.exe", "/games/pv/corvel-launcher.exe", true},
+      {"/games/pv/corvel-launcher.exe", "/games/pv2/corvel-launcher.exe", false},
+      {"", "", false},
+      {"/games/pv/corvel-launcher.exe", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(samePath(c.first, c.second), c.same) << c.first << " | " << c.second;
+}
+
+TEST_F(ShortcutFixture, BothTickedMakesValidEntriesAndRemembersAdded) {
+  EXPECT_TRUE(shouldAskForShortcuts(launcher));
+  ::testing::internal::CaptureStdout();
+  const std::string errors = applyShortcutChoices(launcher, shortcutChoices());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(out, "shortcut: made " + desktopLink().string() + "\nshortcut: made " + menuLink().string() + "\n");
+  EXPECT_EQ(readLauncherConf(install, "shortcuts"), "added");
+  EXPECT_EQ(readShortcutTarget(desktopLink()), launcher);
+  EXPECT_EQ(readShortcutTarget(menuLink()), launcher);
+  EXPECT_FALSE(fs::exists(fs::path(desktopLink()) += ".part"));
+  // The desktop one must be runnable for a file manager to start it.
+  EXPECT_NE(fs::status(desktopLink()).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  const fs::path validator = findProgram("desktop-file-validate");
+  ASSERT_FALSE(validator.empty());
+  for (const fs::path& link : {desktopLink(), menuLink()}) {
+    std::string output;
+    std::string error;
+    EXPECT_TRUE(runCaptured(validator, {link.string()}, {}, output, error)) << output;
+  }
+  EXPECT_TRUE(hasShortcutHere(launcher));
+  EXPECT_FALSE(shouldAskForShortcuts(launcher));
+  EXPECT_FALSE(shouldOfferShortcutsAgain(launcher));
+
+  // After an update the offer comes back when the shortcuts are gone, despite "added".
+  fs::remove(desktopLink());
+  fs::remove(menuLink());
+  EXPECT_FALSE(shouldAskForShortcuts(launcher));
+  EXPECT_TRUE(shouldOfferShortcutsAgain(launcher));
+}
+
+TEST_F(ShortcutFixture, BothUntickedMakesNothingAndRemembersDeclined) {
+  std::vector<ChoiceItem> choices = shortcutChoices();
+  for (ChoiceItem& choice : choices) choice.checked = false;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(applyShortcutChoices(launcher, choices), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(fs::exists(desktop));
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_EQ(readLauncherConf(install, "shortcuts"), "declined");
+  EXPECT_FALSE(shouldAskForShortcuts(launcher));
+  EXPECT_FALSE(shouldOfferShortcutsAgain(launcher));
+
+  // An empty list is a decline as well.
+  writeLauncherConf(install, "shortcuts", "added");
+  EXPECT_EQ(applyShortcutChoices(launcher, {}), "");
+  EXPECT_EQ(readLauncherConf(install, "shortcuts"), "declined");
+}
+
+TEST_F(ShortcutFixture, AnExistingEntryForThisLauncherInOtherCaseMeansNoQuestion) {
+  // A link written for the same launcher with other letter case (the launcher file exists only
+  // under its real name, so only the text comparison can match).
+  std::string upper = launcher.string();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  writeFile(desktopLink(), "[Desktop Entry]\nX-Project-Vantrel-Launcher=" + upper + "\n");
+  EXPECT_TRUE(hasShortcutHere(launcher));
+  EXPECT_FALSE(shouldAskForShortcuts(launcher));
+
+  // An entry of another program at our name does not count.
+  writeFile(desktopLink(), "[Desktop Entry]\nExec=" + launcher.string() + "\n");
+  EXPECT_FALSE(hasShortcutHere(launcher));
+  EXPECT_TRUE(shouldAskForShortcuts(launcher));
+}
+
+TEST_F(ShortcutFixture, AFailedShortcutIsReportedAndTheAnswerStillKept) {
+  writeFile(desktop, "a file where the desktop folder should be");
+  ::testing::internal::CaptureStdout();
+  const std::string errors = applyShortcutChoices(launcher, shortcutChoices());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(errors.rfind("The shortcut couldn't be saved in " + desktop.string() + " (", 0), 0u) << errors;
+  EXPECT_EQ(errors.find('\n'), std::string::npos);
+  EXPECT_NE(out.find("shortcut: not made: " + errors + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("shortcut: made " + menuLink().string() + "\n"), std::string::npos) << out;
+  EXPECT_EQ(readLauncherConf(install, "shortcuts"), "added");
+}
+
+TEST_F(ShortcutFixture, MoveRewritesOnlyTheEntriesOfTheOldLauncher) {
+  const fs::path moved = root / "Moved $100%/corvel-launcher.exe";
+  std::string error;
+  ASSERT_TRUE(makeShortcut(desktopLink(), launcher, true, error)) << error;
+  const std::string otherEntry = "[Desktop Entry]\nX-Project-Vantrel-Launcher=/elsewhere/corvel-launcher.exe\n";
+  writeFile(menuLink(), otherEntry);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(moveShortcuts(launcher, moved), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "shortcut: moved " + desktopLink().string() + " to " + moved.string() + "\n");
+  EXPECT_EQ(readShortcutTarget(desktopLink()), moved);
+  EXPECT_NE(readFile(desktopLink()).find("Exec=\"" + (root / "Moved \\\\$100%%").string() + "/corvel-launcher.exe\"\n"),
+            std::string::npos)
+      << readFile(desktopLink());
+  EXPECT_EQ(readFile(menuLink()), otherEntry);
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
