@@ -11,6 +11,8 @@
 
 namespace tovrik::launcher {
 
+struct ReleaseInfo;  // update/release_check.h
+
 // The install flow's conversation with the user.
 class InstallerUi {
  public:
@@ -48,6 +50,11 @@ class HubInterface : public InstallerUi, public QuestionBox {
   using QuestionBox::ask;
   virtual bool playRequested() const = 0;
   virtual bool updateRequested() const = 0;
+
+  // Waits at most `seconds` for the hub's release check while the window's events keep flowing.
+  // True with the release file's information in `release` when the check answered; false at
+  // once when the hub runs no check.
+  virtual bool waitForRelease(int seconds, ReleaseInfo& release) = 0;
 };
 
 }  // namespace tovrik::launcher

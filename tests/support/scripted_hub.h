@@ -3,10 +3,12 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/hub.h"
+#include "update/release_check.h"
 
 namespace tovrik::testing {
 
@@ -30,6 +32,7 @@ class ScriptedHub : public launcher::Hub {
   std::vector<std::string> log;           // one line per call, e.g. "ask: title | text -> 0"
   std::vector<int> percents;              // every progress percent
   std::vector<std::string> stages;        // every progress stage
+  std::optional<launcher::ReleaseInfo> release;  // what waitForRelease answers; none: no answer
 
   HubResult runUntilAction() override {
     log.push_back("run");
@@ -88,6 +91,13 @@ class ScriptedHub : public launcher::Hub {
 
   bool playRequested() const override { return play_; }
   bool updateRequested() const override { return update_; }
+
+  bool waitForRelease(int seconds, launcher::ReleaseInfo& info) override {
+    log.push_back("waitForRelease: " + std::to_string(seconds));
+    if (!release) return false;
+    info = *release;
+    return true;
+  }
 
  private:
   bool play_ = false;
