@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +160,29 @@ TEST(FileTable, ExtractsTheTreeWithItsNames) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "out/dataDir/deep/er/still"));
   EXPECT_EQ(readFile(folder / "out/dataDir/last.bin"), std::string(3000, 'z'));
   EXPECT_EQ(readFile(folder / "out/root.bnr"), "banner");
+}
+
+TEST(FileTable, DamagedTablesNeverWriteOutsideTheTarget) {
+  const std::string good = buildDisc(gameTree({{2, "more", true, ""}, {3, "data.bin", false, "xyz"},
+                                               {1, "top.bin", false, std::string(100, 't')}}));
+  const char pathBytes[] = {'.', '/', '\\', '\0'};
+  std::mt19937 random(21);
+  for (int round = 0; round < 300; ++round) {
+    std::string disc = good;
+    // Damage a few bytes of the table header, the entries or the names.
+    for (int hit = 1 + static_cast<int>(random() % 4); hit > 0; --hit) {
+      const std::size_t at = random() % 2 == 0 ? 0x424 + random() % 8 : kTableOffset + random() % 140;
+      disc[at] = random() % 3 == 0 ? pathBytes[random() % 4] : static_cast<char>(random());
+    }
+    TempFolder folder;
+    std::string error;
+    if (!extractBytes(disc, folder / "target", error)) {
+      EXPECT_FALSE(error.empty());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_EQ(entry.path().filename(), "target") << "round " << round;
+    }
+  }
 }
 
 TEST(FileTable, NameClashesAreReportedNotMerged) {
