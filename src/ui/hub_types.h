@@ -10,7 +10,7 @@ enum class HubAction { Quit = 0, Play = 1, Install = 2, Update = 3, PlayOnline =
 
 struct HubConfig {
   bool needsInstall = false;       // no playable install here: only the home card
-  std::string launcherFileName;    // "corvel-launcher.exe"
+  std::string launcherFileName = "corvel-launcher.exe";
   std::string dataDirPath;         // the install's assets/dataDir (UTF-8), empty when absent
   bool runningFromInstall = false; // the game is installed in the launcher's folder
   std::string launcherFolder;      // the install folder (UTF-8)

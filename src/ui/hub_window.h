@@ -12,35 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "ui/hub_types.h"
+
 namespace tovrik::launcher {
-
-// What one run of the hub ended with; the start-up code carries it out.
-enum class HubAction {
-  Quit = 0,        // the window was closed
-  Play = 1,
-  Install = 2,
-  Update = 3,
-  PlayOnline = 4,
-  AddToSteam = 5,
-};
-
-// How the hub is opened.
-struct HubConfig {
-  bool needsInstall = false;          // no playable install: only the home card, no tabs or checks
-  std::string launcherFileName = "corvel-launcher.exe";
-  std::string dataDirPath;            // the install's assets/dataDir (UTF-8), empty when absent
-  bool runningFromInstall = false;    // the game is installed in the launcher's folder
-  std::string launcherFolder;         // the install folder (UTF-8)
-  std::string gameExe;                // corvel.exe in it (UTF-8)
-  std::string gameId;                 // the installed game's six-character id
-};
-
-struct HubResult {
-  HubAction action = HubAction::Quit;
-  int value = 0;
-  std::string target;          // the online target of PlayOnline
-  std::string coopSaveFolder;  // empty for none
-};
 
 class HubWindow {
  public:

@@ -202,7 +202,9 @@ Node buildTree(const SampleDiscOptions& options) {
   for (const Picture& picture : screenPictures()) pictures.push_back(fileOfBytes(picture.name + ".bti", makeBti(picture)));
 
   std::vector<Node> dataDir = {
-      folder("parms", {fileOfBytes("gamePrms.bin", gameParameters(options)), fileOfBytes("empty.bin", {})}),
+      options.broken == "no-game-data"
+          ? folder("parms", {fileOfBytes("empty.bin", {})})
+          : folder("parms", {fileOfBytes("gamePrms.bin", gameParameters(options)), fileOfBytes("empty.bin", {})}),
       folder("eng_tex", {folder("screen", std::move(pictures))}),
       folder("stage", {folder("forest", {folder("room00", {file("layout.bin", streamContent(3000, 11)),
                                                            file("objects.bin", streamContent(777, 12))}),
@@ -439,11 +441,13 @@ const std::vector<std::pair<std::string, std::string>>& brokenKinds() {
       {"ciso-bad-block-size", "a CISO header with a block size of 3000 bytes"},
       {"ciso-no-data", "a CISO header whose map marks no block as stored"},
       {"ciso-header-cut", "a CISO file of 20000 bytes: its header is incomplete"},
+      {"fst-past-end", "the file table is said to end one byte past the end of the disc"},
       {"fst-bad-root", "the root entry of the file table is not a folder"},
       {"fst-bad-directory", "dataDir's end index is its own index"},
       {"name-past-table", "the last name of the file table has no NUL before the table ends"},
       {"name-outside-table", "the last entry's name starts beyond the file table"},
       {"file-outside-image", "demo.thp is said to reach past the end of the disc"},
+      {"no-game-data", "a good disc without dataDir/parms/gamePrms.bin"},
   };
   return kinds;
 }
@@ -556,6 +560,7 @@ bool writeSampleDisc(const std::filesystem::path& output, const SampleDiscOption
       return std::size_t{0};
     };
     std::uint64_t headerTableSize = declaredSize;
+    if (options.broken == "fst-past-end") headerTableSize = disc.size - kFileTableOffset + 1;
     if (options.broken == "fst-bad-root") table[0] = 0;
     if (options.broken == "fst-bad-directory") {
       const std::size_t index = entryIndex("dataDir");

@@ -1,0 +1,256 @@
+#include "install/file_table.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "common/status.h"
+#include "common/text.h"
+#include "disc/disc_image.h"
+#include "disc/sha256.h"
+#include "platform/text_encoding.h"
+
+namespace tovrik::launcher {
+namespace {
+
+constexpr std::uint64_t kFileTableHeaderOffset = 0x424;
+constexpr std::size_t kEntrySize = 12;
+constexpr std::size_t kPieceSize = 1048576;
+
+std::uint32_t loadBig32(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
+}
+
+std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = bytes[i];
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead < 0x80) length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead == 0xE0) length = 3, low = 0xA0;
+    else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) length = 3;
+    else if (lead == 0xED) length = 3, high = 0x9F;
+    else if (lead == 0xF0) length = 4, low = 0x90;
+    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+    else if (lead == 0xF4) length = 4, high = 0x8F;
+    else return false;
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = bytes[i + k];
+      const unsigned char from = k == 1 ? low : 0x80;
+      const unsigned char to = k == 1 ? high : 0xBF;
+      if (next < from || next > to) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool isDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+struct OpenFolder {
+  std::uint32_t endIndex;
+  std::filesystem::path path;
+  std::filesystem::path relative;
+};
+
+// Hashes exactly `size` bytes of the file just written, through the shared buffer.
+bool readBack(const std::filesystem::path& path, std::uint64_t size, const std::string& name,
+              std::vector<char>& buffer, Sha256Digest& digest, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return fail(error, "No se pudo releer " + name + " para verificarlo.");
+  Sha256 hash;
+  sha256Init(hash);
+  for (std::uint64_t done = 0; done < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
+    file.read(buffer.data(), static_cast<std::streamsize>(piece));
+    if (file.gcount() != static_cast<std::streamsize>(piece)) {
+      return fail(error, "No se pudo releer " + name + " completo para verificarlo.");
+    }
+    sha256Update(hash, buffer.data(), piece);
+    done += piece;
+  }
+  digest = sha256Final(hash);
+  return true;
+}
+
+bool extractFile(std::istream& disc, std::uint64_t discSize, const FstEntry& entry, const std::filesystem::path& path,
+                 const std::string& name, std::vector<char>& buffer, bool verify, std::string& error) {
+  const std::uint64_t offset = entry.word4;
+  const std::uint64_t size = entry.word8;
+  if (offset > discSize || size > discSize - offset) {
+    return fail(error, "The file table points outside the image: " + name);
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
+
+  disc.clear();
+  disc.seekg(static_cast<std::streamoff>(offset));
+  Sha256 hash;
+  sha256Init(hash);
+  for (std::uint64_t done = 0; done < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
+    disc.read(buffer.data(), static_cast<std::streamsize>(piece));
+    if (disc.gcount() != static_cast<std::streamsize>(piece)) {
+      return fail(error, "Lectura incompleta al extraer " + name + ".");
+    }
+    sha256Update(hash, buffer.data(), piece);
+    if (!out.write(buffer.data(), static_cast<std::streamsize>(piece))) {
+      return fail(error, "Escritura incompleta al extraer " + name + ".");
+    }
+    done += piece;
+  }
+  out.close();
+  if (!out) {
+    return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
+  }
+  if (!verify) return true;
+
+  const Sha256Digest written = sha256Final(hash);
+  Sha256Digest readAgain{};
+  if (!readBack(path, size, name, buffer, readAgain, error)) return false;
+  if (readAgain != written) {
+    return fail(error, name +
+                           " was written incorrectly.\n\nWhat was read back from the destination does not match the "
+                           "image. That usually means a problem with the storage -- a failing USB stick, a drive "
+                           "with errors -- or that it ran out of room. Try installing to another drive.");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isSafeDiscName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.back() == '.' || name.back() == ' ') return false;
+  if (isDeviceName(name)) return false;
+  constexpr std::string_view forbidden = "\"*/:<>?\\|";
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || forbidden.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string discNameText(std::string_view name) {
+  if (isValidUtf8(name)) return std::string(name);
+  std::string text;
+  if (shiftJisToUtf8(name, text)) return text;
+  text.clear();
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return text;
+}
+
+bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::filesystem::path& target,
+                      std::string& error, const FstEntryCallback& onEntry, bool verify) {
+  if (discSize == 0) return fail(error, "The disc image is empty.");
+
+  std::uint8_t header[8] = {};
+  disc.clear();
+  disc.seekg(static_cast<std::streamoff>(kFileTableHeaderOffset));
+  disc.read(reinterpret_cast<char*>(header), sizeof header);
+  if (!disc || disc.gcount() != sizeof header) return fail(error, "Could not read the disc's file table header.");
+  const std::uint64_t tableOffset = loadBig32(header);
+  const std::uint64_t tableSize = loadBig32(header + 4);
+  if (tableSize < kEntrySize || tableOffset > discSize ||
+      tableSize > std::min<std::uint64_t>(discSize - tableOffset, kMaxFileTableSize)) {
+    return fail(error, "The disc's file table is not valid.");
+  }
+
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(tableSize));
+  disc.clear();
+  disc.seekg(static_cast<std::streamoff>(tableOffset));
+  disc.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()));
+  if (disc.gcount() != static_cast<std::streamsize>(table.size())) {
+    return fail(error, "Could not read the disc's file table.");
+  }
+
+  const std::uint64_t count = loadBig32(table.data() + 8);
+  if (table[0] != 1 || count == 0 || count * kEntrySize > tableSize) {
+    return fail(error, "The root of the disc's file table is not valid.");
+  }
+  std::vector<FstEntry> entries(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint8_t* at = table.data() + i * kEntrySize;
+    FstEntry& entry = entries[i];
+    entry.isDirectory = at[0] != 0;
+    entry.nameOffset = loadBig32(at) & 0xFFFFFF;
+    entry.word4 = loadBig32(at + 4);
+    entry.word8 = loadBig32(at + 8);
+    if (entry.isDirectory && (entry.word8 <= i || entry.word8 > count)) {
+      return fail(error, "The disc's file table contains an invalid directory.");
+    }
+  }
+
+  std::error_code created;
+  std::filesystem::create_directories(target, created);
+  if (created) return fail(error, "Could not create the game data folder: " + systemMessage(created));
+
+  std::vector<char> buffer(kPieceSize);
+  const std::uint64_t stringTable = count * kEntrySize;
+  const auto total = static_cast<std::uint32_t>(count - 1);
+  std::vector<OpenFolder> folders = {{static_cast<std::uint32_t>(count), target, {}}};
+  for (std::uint32_t i = 1; i < count; ++i) {
+    while (folders.size() > 1 && folders.back().endIndex <= i) folders.pop_back();
+    const FstEntry& entry = entries[i];
+
+    const std::uint64_t nameStart = stringTable + entry.nameOffset;
+    const auto* tableEnd = table.data() + table.size();
+    const auto* nameBegin = nameStart < table.size() ? table.data() + nameStart : tableEnd;
+    const auto* nameEnd = std::find(nameBegin, tableEnd, std::uint8_t{0});
+    const std::string_view rawName(reinterpret_cast<const char*>(nameBegin), static_cast<std::size_t>(nameEnd - nameBegin));
+    if (nameBegin == tableEnd || nameEnd == tableEnd || !isSafeDiscName(rawName)) {
+      return fail(error, "The disc's file table contains an unsafe or invalid file name.");
+    }
+    const std::string name = discNameText(rawName);
+    const std::filesystem::path path = folders.back().path / pathFromText(name);
+    const std::filesystem::path relative = folders.back().relative / pathFromText(name);
+    if (onEntry) onEntry(i, total, pathText(relative));
+
+    if (entry.isDirectory) {
+      std::error_code folderError;
+      std::filesystem::create_directories(path, folderError);
+      if (folderError) return fail(error, "No se pudo crear " + pathText(path) + ": " + systemMessage(folderError));
+      folders.push_back({entry.word8, path, relative});
+      continue;
+    }
+    if (!extractFile(disc, discSize, entry, path, name, buffer, verify, error)) return false;
+  }
+  return true;
+}
+
+bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,
+                 const FstEntryCallback& onEntry, bool verify) {
+  std::uint64_t discSize = 0;
+  std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error);
+  if (!disc) return false;
+  return extractFileTable(*disc, discSize, target, error, onEntry, verify);
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,59 @@
+// The disc's file system table (FST) and the extraction of its tree.
+//
+// GameCube disc fields used (big-endian): the FST offset at disc offset 0x424 and its size at
+// 0x428. The FST is a table of 12-byte entries followed by the string table:
+//
+//   entry offset  size  field
+//   0             1     type: 0 = file, any other value = folder
+//   1             3     offset of the entry's name in the string table
+//   4             4     file: offset of its data in the disc; folder: parent index (unused)
+//   8             4     file: size in bytes; folder: index of the first entry after its subtree
+//
+// Entry 0 is the root folder; its third word is the number of entries, so the string table starts
+// at entry count x 12. Names are NUL-terminated byte strings.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+
+namespace tovrik::launcher {
+
+// The FST may not be larger than this (256 MiB).
+inline constexpr std::uint64_t kMaxFileTableSize = 268435456;
+
+struct FstEntry {
+  bool isDirectory = false;
+  std::uint32_t nameOffset = 0;  // 24 bits used
+  std::uint32_t word4 = 0;
+  std::uint32_t word8 = 0;
+};
+
+// Called for every entry before it is extracted: (entry index, entries in total, the entry's path
+// relative to the target folder in UTF-8).
+using FstEntryCallback = std::function<void(std::uint32_t index, std::uint32_t total, const std::string& path)>;
+
+// Whether a raw name from a file table may become a file or folder name: not empty, "." or "..";
+// not ending in a dot or blank; no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, before the
+// first dot and trailing blanks, any case); no byte below 0x20 and none of " * / : < > ? \ |.
+bool isSafeDiscName(std::string_view name);
+
+// The UTF-8 form of a raw name: the bytes themselves when they are valid UTF-8; else their
+// Shift-JIS (code page 932) reading when valid there; else each byte as the character of the same
+// value.
+std::string discNameText(std::string_view name);
+
+// Extracts the disc's whole tree into the target folder. Every file's bytes are hashed on the
+// way in and, with `verify`, read back from the target and hashed again. Stops at the first
+// problem; files written so far stay (the caller owns the target folder).
+bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::filesystem::path& target,
+                      std::string& error, const FstEntryCallback& onEntry, bool verify);
+
+// Opens the image (plain or CISO) and extracts its tree.
+bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,
+                 const FstEntryCallback& onEntry, bool verify);
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,121 @@
+#include "install/install_assets.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "common/status.h"
+#include "common/text.h"
+#include "disc/disc_image.h"
+#include "disc/known_discs.h"
+#include "install/file_table.h"
+#include "platform/self.h"
+
+namespace tovrik::launcher {
+namespace {
+
+std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
+
+void writeMarker(const std::filesystem::path& path, const std::string& line) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << line;  // a marker that cannot be written is not reported
+}
+
+void removeFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+// Renames the finished tree to `assets`. A file manager or a virus scanner briefly holding the
+// folder shows as "permission denied" or "busy", so those are tried again after short pauses.
+std::error_code renameIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  constexpr int kPausesMs[] = {250, 500, 750, 1000};
+  std::error_code result;
+  for (int attempt = 0;; ++attempt) {
+    std::error_code exists;
+    if (std::filesystem::exists(to, exists)) {
+      result = std::make_error_code(std::errc::file_exists);
+    } else {
+      result.clear();
+      std::filesystem::rename(from, to, result);
+      if (!result) return result;
+    }
+    const bool transient = result == std::errc::permission_denied || result == std::errc::device_or_resource_busy;
+    if (!transient || attempt >= 4) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
+  }
+}
+
+}  // namespace
+
+bool installAssets(const std::filesystem::path& image, const std::filesystem::path& installFolder,
+                   std::string& error, const InstallProgress& progress) {
+  DiscHeader header;
+  if (!readDiscHeader(image, header, error)) return false;
+  if (!identifyDisc(header, error)) return false;
+
+  const std::filesystem::path target = installFolder / "assets";
+  const std::filesystem::path temporary = installFolder / ("assets.partial." + std::to_string(currentProcessId()));
+
+  std::error_code created;
+  std::filesystem::create_directories(installFolder, created);
+  if (created) return fail(error, "Could not create the install folder: " + systemMessage(created));
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(temporary, ignored))) {
+    return fail(error, "A temporary extraction already exists at " + pathText(temporary) +
+                           ". Remove it by hand if nothing is using it.");
+  }
+
+  const KnownDisc* disc = findKnownDisc(header);
+  const std::string variant = disc ? disc->variant : std::string(kDefaultVariant);
+
+  std::cout << "Extracting the game data. Your disc image is not copied or modified...\n";
+  std::cout.flush();
+  unsigned lastPercent = 101;
+  std::string extractError;
+  const bool extracted = extractDisc(
+      image, temporary, extractError,
+      [&](std::uint32_t index, std::uint32_t total, const std::string& name) {
+        const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(std::uint64_t{index} * 100 / total);
+        if (percent == lastPercent) return;
+        std::cout << "\r[" << percent << "%] " << name << "          ";
+        std::cout.flush();
+        if (progress) progress(percent, name);
+        lastPercent = percent;
+      },
+      true);
+  std::cout << "\n";
+  std::cout.flush();
+  if (!extracted) {
+    removeFolder(temporary);
+    return fail(error, "Extraction failed: " + extractError);
+  }
+
+  if (!std::filesystem::is_regular_file(temporary / "dataDir" / "parms" / "gamePrms.bin", ignored)) {
+    removeFolder(temporary);
+    return fail(error, "The image does not contain the expected dataDir tree.");
+  }
+  writeMarker(temporary / ".tovrik-assets", header.gameId + " revision=" + std::to_string(header.revision) + "\n");
+  writeMarker(temporary / ".tovrik-build", variant + "\n");
+
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ignored))) {
+    removeFolder(temporary);
+    return fail(error, "An assets folder already exists at " + pathText(target) +
+                           ". It will not be overwritten automatically.");
+  }
+  if (progress) progress(100, "Finishing installation...");
+
+  const std::error_code renamed = renameIntoPlace(temporary, target);
+  if (renamed) {
+    return fail(error, "Could not finish the installation: " + systemMessage(renamed) +
+                           ". Close programs using the install folder. The extracted files remain at " +
+                           pathText(temporary) +
+                           ". Choose another install folder, or remove that partial folder before trying again.");
+  }
+  std::cout << "Game data installed in " << quotedPath(target) << "\n";
+  std::cout.flush();
+  return true;
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,23 @@
+// Installing the game's data from a disc image: the disc tree is extracted into a temporary
+// folder beside the install (assets.partial.<process id>), checked, marked, and renamed to
+// `assets` only when complete, so that no run ever leaves a partial `assets` behind.
+//
+// Marker files written into `assets`:
+//   .tovrik-assets  the game id, " revision=", the revision in decimal, a line feed
+//   .tovrik-build   the variant of the game build the disc needs, a line feed
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tovrik::launcher {
+
+// Progress of an install: a whole percentage and the entry being extracted (or
+// "Finishing installation...").
+using InstallProgress = std::function<void(unsigned percent, const std::string& text)>;
+
+bool installAssets(const std::filesystem::path& image, const std::filesystem::path& installFolder,
+                   std::string& error, const InstallProgress& progress);
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,31 @@
+// The install folder: what counts as installed game data, which game build it needs, and the
+// finishing step that copies the launcher and the game from the launcher's folder (an unpacked
+// release package, or an older install) into it.
+//
+// An install folder holds corvel.exe (always under that name, whatever build it is),
+// corvel-launcher.exe, the package's libraries (*.dll), the `vr` and `LICENSES` folders, the
+// documents README.txt, README-VR.md, EASTER-EGGS.md and LEGAL.md, the `assets` tree with its
+// markers, and the previous executables as *.exe.old until the next start removes them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tovrik::launcher {
+
+// True when assets/.tovrik-assets and assets/dataDir/parms/gamePrms.bin are regular files and
+// assets/dataDir is a folder.
+bool hasGameData(const std::filesystem::path& folder);
+
+// The variant named in assets/.tovrik-build; without it "corvel-pal" when the German textures
+// (assets/dataDir/screen/ger_tex) are there, else "corvel".
+std::string installedVariant(const std::filesystem::path& folder);
+
+// Copies the game build for the installed data (as corvel.exe), the launcher, libraries, folders
+// and documents from the launcher folder into the install folder. Refuses before changing
+// anything when the game or a library in the install folder is in use. The executables it
+// replaces are kept as *.exe.old, so a running launcher can replace itself.
+bool installLauncherAndGame(const std::filesystem::path& launcherFolder, const std::filesystem::path& installFolder,
+                            std::string& error);
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "install/file_table.h"
+#include "support/temp_folder.h"
+#include "unit/install/disc_builder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::buildDisc;
+using tovrik::testing::DiscNode;
+using tovrik::testing::entryAt;
+using tovrik::testing::gameTree;
+using tovrik::testing::kTableOffset;
+using tovrik::testing::putBig32;
+using tovrik::testing::readFile;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+
+bool extractBytes(const std::string& disc, const std::filesystem::path& target, std::string& error,
+                  const FstEntryCallback& onEntry = {}) {
+  std::istringstream stream(disc);
+  return extractFileTable(stream, disc.size(), target, error, onEntry, true);
+}
+
+TEST(DiscNames, SafetyRules) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"gamePrms.bin", true}, {"COM0", true},        {"CONSOLE", true},     {"lpt10", true},       {"com1x", true},
+      {"\x83\x65", true},     {"caf\xE9", true},     {".hidden", true},     {"a b", true},         {"", false},
+      {".", false},           {"..", false},         {"name.", false},      {"name ", false},      {"a/b", false},
+      {"a\\b", false},        {"../up", false},      {"aux.txt", false},    {"Com3", false},       {"LPT9.bin", false},
+      {"con .dat", false},    {"NUL", false},        {"prn.", false},       {"a:b", false},        {"a*b", false},
+      {"a?b", false},         {"a\"b", false},       {"a<b", false},        {"a>b", false},        {"a|b", false},
+      {"tab\tname", false},   {"bell\x07", false},   {"\x1F", false},       {"lpt1 .x", false},
+  };
+  for (const Case& test : cases) EXPECT_EQ(isSafeDiscName(test.name), test.safe) << test.name;
+}
+
+TEST(DiscNames, Readings) {
+  struct Case {
+    std::string raw;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"m\xC3\xBAsica.txt", "m\xC3\xBAsica.txt"},                                   // UTF-8 as it is
+      {"\x83\x65\x83\x58\x83\x67.bmg", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.bmg"},  // Shift-JIS
+      {"caf\xE9.txt", "caf\xC3\xA9.txt"},                                           // neither: byte for byte
+      {"\xED\xA0\x80x", "\xC3\xAD\xC2\xA0\xC2\x80x"},                               // a surrogate is not UTF-8
+  };
+  for (const Case& test : cases) EXPECT_EQ(discNameText(test.raw), test.text) << test.raw;
+}
+
+TEST(FileTable, ValidationMessages) {
+  const std::string good = buildDisc(gameTree({{2, "more", true, ""}, {3, "data.bin", false, "xyz"}}));
+  const std::string notValid = "The disc's file table is not valid.";
+  const std::string badRoot = "The root of the disc's file table is not valid.";
+  const std::string badFolder = "The disc's file table contains an invalid directory.";
+  const std::string badName = "The disc's file table contains an unsafe or invalid file name.";
+  const std::size_t tableSize = 6 * 12 + std::string("dataDir parms gamePrms.bin more data.bin ").size();
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty disc", [](std::string& d) { d.clear(); }, "The disc image is empty."},
+      {"no FST header", [](std::string& d) { d.resize(0x42B); }, "Could not read the disc's file table header."},
+      {"FST of 11 bytes", [](std::string& d) { putBig32(d, 0x428, 11); }, notValid},
+      {"FST past the end", [](std::string& d) { d.resize(kTableOffset + 20); }, notValid},
+      {"FST offset past the end", [](std::string& d) { putBig32(d, 0x424, static_cast<std::uint32_t>(d.size() + 1)); },
+       notValid},
+      {"root is a file", [](std::string& d) { d[entryAt(0)] = 0; }, badRoot},
+      {"root type 2", [](std::string& d) { d[entryAt(0)] = 2; }, badRoot},
+      {"no entries", [](std::string& d) { putBig32(d, entryAt(0) + 8, 0); }, badRoot},
+      {"entries beyond the FST",
+       [&](std::string& d) { putBig32(d, entryAt(0) + 8, static_cast<std::uint32_t>(tableSize / 12 + 1)); }, badRoot},
+      {"folder ending at itself", [](std::string& d) { putBig32(d, entryAt(4) + 8, 4); }, badFolder},
+      {"folder ending before itself", [](std::string& d) { putBig32(d, entryAt(4) + 8, 2); }, badFolder},
+      {"folder ending past the table", [](std::string& d) { putBig32(d, entryAt(1) + 8, 7); }, badFolder},
+      {"name beyond the FST", [](std::string& d) { putBig32(d, entryAt(5), 0x00FFFFFF); }, badName},
+      {"name without its NUL",
+       [&](std::string& d) { putBig32(d, 0x428, static_cast<std::uint32_t>(tableSize - 1)); }, badName},
+      {"unsafe name", [&](std::string& d) { d.replace(kTableOffset + 6 * 12 + 27, 4, "..\0\0", 4); }, badName},
+      {"data past the end",
+       [](std::string& d) { putBig32(d, entryAt(5) + 8, static_cast<std::uint32_t>(d.size())); },
+       "The file table points outside the image: data.bin"},
+      {"data offset past the end",
+       [](std::string& d) { putBig32(d, entryAt(5) + 4, static_cast<std::uint32_t>(d.size() + 1)); },
+       "The file table points outside the image: data.bin"},
+  };
+  ASSERT_EQ(good.substr(kTableOffset + 6 * 12 + 27, 4), std::string("more"));
+  for (const Case& test : cases) {
+    TempFolder folder;
+    std::string disc = good;
+    test.change(disc);
+    std::string error;
+    EXPECT_FALSE(extractBytes(disc, folder / "out", error)) << test.what;
+    EXPECT_EQ(error, test.message) << test.what;
+  }
+  TempFolder folder;
+  std::string error;
+  EXPECT_TRUE(extractBytes(good, folder / "out", error)) << error;
+}
+
+TEST(FileTable, LargestTableInsideALargeDisc) {
+  TempFolder folder;
+  for (const std::uint64_t size : {268435456ull, 268435457ull}) {
+    std::string disc = buildDisc(gameTree());
+    putBig32(disc, 0x428, static_cast<std::uint32_t>(size));
+    writeFile(folder / "disc.iso", disc);
+    std::filesystem::resize_file(folder / "disc.iso", kTableOffset + 268435460ull);  // sparse: reads as zeros
+    std::string error;
+    const bool extracted = extractDisc(folder / "disc.iso", folder / ("out" + std::to_string(size)), error, {}, true);
+    if (size == 268435456) {
+      EXPECT_TRUE(extracted) << error;
+      EXPECT_EQ(readFile(folder / "out268435456/dataDir/parms/gamePrms.bin"), "PRMS");
+    } else {
+      EXPECT_FALSE(extracted);
+      EXPECT_EQ(error, "The disc's file table is not valid.");
+    }
+  }
+}
+
+TEST(FileTable, ExtractsTheTreeWithItsNames) {
+  TempFolder folder;
+  const std::string disc = buildDisc({
+      {1, "dataDir", true, ""},
+      {2, "text", true, ""},
+      {3, "\x83\x65\x83\x58\x83\x67.bmg", false, "sjis"},
+      {3, "empty.bin", false, ""},
+      {2, "deep", true, ""},
+      {3, "er", true, ""},
+      {4, "still", true, ""},
+      {2, "last.bin", false, std::string(3000, 'z')},
+      {1, "root.bnr", false, "banner"},
+  });
+  std::vector<std::string> seen;
+  std::string error;
+  ASSERT_TRUE(extractBytes(disc, folder / "out", error, [&](std::uint32_t index, std::uint32_t total,
+                                                            const std::string& path) {
+    seen.push_back(std::to_string(index) + "/" + std::to_string(total) + " " + path);
+  })) << error;
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "1/9 dataDir", "2/9 dataDir/text", "3/9 dataDir/text/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.bmg",
+                      "4/9 dataDir/text/empty.bin", "5/9 dataDir/deep", "6/9 dataDir/deep/er",
+                      "7/9 dataDir/deep/er/still", "8/9 dataDir/last.bin", "9/9 root.bnr"}));
+  EXPECT_EQ(readFile(folder / "out/dataDir/text" / std::filesystem::path(u8"テスト.bmg")), "sjis");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "out/dataDir/text/empty.bin"));
+  EXPECT_EQ(std::filesystem::file_size(folder / "out/dataDir/text/empty.bin"), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "out/dataDir/deep/er/still"));
+  EXPECT_EQ(readFile(folder / "out/dataDir/last.bin"), std::string(3000, 'z'));
+  EXPECT_EQ(readFile(folder / "out/root.bnr"), "banner");
+}
+
+TEST(FileTable, DamagedTablesNeverWriteOutsideTheTarget) {
+  const std::string good = buildDisc(gameTree({{2, "more", true, ""}, {3, "data.bin", false, "xyz"},
+                                               {1, "top.bin", false, std::string(100, 't')}}));
+  const char pathBytes[] = {'.', '/', '\\', '\0'};
+  std::mt19937 random(21);
+  for (int round = 0; round < 300; ++round) {
+    std::string disc = good;
+    // Damage a few bytes of the table header, the entries or the names.
+    for (int hit = 1 + static_cast<int>(random() % 4); hit > 0; --hit) {
+      const std::size_t at = random() % 2 == 0 ? 0x424 + random() % 8 : kTableOffset + random() % 140;
+      disc[at] = random() % 3 == 0 ? pathBytes[random() % 4] : static_cast<char>(random());
+    }
+    TempFolder folder;
+    std::string error;
+    if (!extractBytes(disc, folder / "target", error)) {
+      EXPECT_FALSE(error.empty());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_EQ(entry.path().filename(), "target") << "round " << round;
+    }
+  }
+}
+
+TEST(FileTable, NameClashesAreReportedNotMerged) {
+  TempFolder folder;
+  std::string error;
+  // A folder where a file of that name was already written, and a file where a folder is.
+  EXPECT_FALSE(extractBytes(buildDisc({{1, "x", false, "1"}, {1, "x", true, ""}}), folder / "a", error));
+  EXPECT_EQ(error.rfind("No se pudo crear " + (folder / "a/x").string() + ": ", 0), 0u) << error;
+  EXPECT_FALSE(extractBytes(buildDisc({{1, "x", true, ""}, {1, "x", false, "1"}}), folder / "b", error));
+  EXPECT_EQ(error, "Could not write " + (folder / "b/x").string() + ".");
+}
+
+}  // namespace
+}  // namespace tovrik::launcher

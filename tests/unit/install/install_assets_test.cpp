@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "install/install_assets.h"
+#include "platform/self.h"
+#include "support/temp_folder.h"
+#include "unit/install/disc_builder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::buildDisc;
+using tovrik::testing::DiscNode;
+using tovrik::testing::gameTree;
+using tovrik::testing::readFile;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+
+struct InstallRun {
+  bool ok = false;
+  std::string error;
+  std::string out;
+  std::vector<std::pair<unsigned, std::string>> progress;
+};
+
+InstallRun install(const std::filesystem::path& image, const std::filesystem::path& folder) {
+  InstallRun run;
+  ::testing::internal::CaptureStdout();
+  run.ok = installAssets(image, folder, run.error,
+                         [&](unsigned percent, const std::string& text) { run.progress.emplace_back(percent, text); });
+  run.out = ::testing::internal::GetCapturedStdout();
+  return run;
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(pathText(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(InstallAssets, InstallsWithProgressMarkersAndConsoleLines) {
+  TempFolder folder;
+  // Ten entries: the root and nine below it.
+  writeFile(folder / "disc.iso", buildDisc(gameTree({{2, "a", false, "1"}, {2, "b", false, "2"}, {2, "c", true, ""},
+                                                     {3, "d", false, ""}, {2, "e", false, "5"}, {1, "f", false, "6"}})));
+  const auto installFolder = folder / "games" / "Project Vantrel";
+  const InstallRun run = install(folder / "disc.iso", installFolder);
+  ASSERT_TRUE(run.ok) << run.error;
+
+  const std::vector<std::pair<unsigned, std::string>> expected = {
+      {11, "dataDir"},       {22, "dataDir/parms"}, {33, "dataDir/parms/gamePrms.bin"}, {44, "dataDir/a"},
+      {55, "dataDir/b"},     {66, "dataDir/c"},     {77, "dataDir/c/d"},                {88, "dataDir/e"},
+      {100, "f"},            {100, "Finishing installation..."}};
+  EXPECT_EQ(run.progress, expected);
+  const auto assets = installFolder / "assets";
+  EXPECT_EQ(run.out, "Extracting the game data. Your disc image is not copied or modified...\n"
+                     "\r[11%] dataDir          \r[22%] dataDir/parms          \r[33%] dataDir/parms/gamePrms.bin          "
+                     "\r[44%] dataDir/a          \r[55%] dataDir/b          \r[66%] dataDir/c          "
+                     "\r[77%] dataDir/c/d          \r[88%] dataDir/e          \r[100%] f          \n"
+                     "Game data installed in " + quotedPath(assets) + "\n");
+  EXPECT_EQ(readFile(assets / ".tovrik-assets"), "GTVE01 revision=1\n");
+  EXPECT_EQ(readFile(assets / ".tovrik-build"), "corvel\n");
+  EXPECT_EQ(readFile(assets / "dataDir/parms/gamePrms.bin"), "PRMS");
+  EXPECT_EQ(entriesOf(installFolder), std::vector<std::string>{"assets"});
+}
+
+TEST(InstallAssets, EuropeanDiscIsMarkedForItsBuild) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree(), "GTVP01", 0));
+  const InstallRun run = install(folder / "disc.iso", folder / "install");
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(readFile(folder / "install/assets/.tovrik-assets"), "GTVP01 revision=0\n");
+  EXPECT_EQ(readFile(folder / "install/assets/.tovrik-build"), "corvel-pal\n");
+}
+
+TEST(InstallAssets, ExistingAssetsFolderIsNeverTouched) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree()));
+  writeFile(folder / "install/assets/mine.txt", "keep");
+  const InstallRun run = install(folder / "disc.iso", folder / "install");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.error, "An assets folder already exists at " + (folder / "install/assets").string() +
+                           ". It will not be overwritten automatically.");
+  EXPECT_EQ(entriesOf(folder / "install"), std::vector<std::string>{"assets"});
+  EXPECT_EQ(entriesOf(folder / "install/assets"), std::vector<std::string>{"mine.txt"});
+}
+
+TEST(InstallAssets, LeftoverTemporaryFolders) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree()));
+  // Another process's leftover is not ours to judge: the install goes on beside it.
+  writeFile(folder / "install/assets.partial.1/half.bin", "x");
+  ASSERT_TRUE(install(folder / "disc.iso", folder / "install").ok);
+  EXPECT_EQ(readFile(folder / "install/assets.partial.1/half.bin"), "x");
+
+  const auto own = folder / ("other/assets.partial." + std::to_string(currentProcessId()));
+  std::filesystem::create_directories(own);
+  const InstallRun run = install(folder / "disc.iso", folder / "other");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.error, "A temporary extraction already exists at " + own.string() +
+                           ". Remove it by hand if nothing is using it.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "other/assets"));
+}
+
+TEST(InstallAssets, FailuresRemoveTheTemporaryFolder) {
+  TempFolder folder;
+  struct Case {
+    const char* what;
+    std::string disc;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"unsafe name", buildDisc(gameTree({{2, "aux.txt", false, "x"}})),
+       "Extraction failed: The disc's file table contains an unsafe or invalid file name."},
+      {"no game data", buildDisc({{1, "dataDir", true, ""}, {2, "other.bin", false, "x"}}),
+       "The image does not contain the expected dataDir tree."},
+  };
+  for (const Case& test : cases) {
+    writeFile(folder / "disc.iso", test.disc);
+    const InstallRun run = install(folder / "disc.iso", folder / test.what);
+    EXPECT_FALSE(run.ok) << test.what;
+    EXPECT_EQ(run.error, test.error) << test.what;
+    EXPECT_TRUE(entriesOf(folder / test.what).empty()) << test.what;
+  }
+}
+
+TEST(InstallAssets, AssetsAppearingBeforeTheRenameKeepTheExtraction) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree()));
+  const auto installFolder = folder / "install";
+  std::string error;
+  ::testing::internal::CaptureStdout();
+  // Another launcher finishing into the same folder just before this one renames.
+  const bool ok = installAssets(folder / "disc.iso", installFolder, error, [&](unsigned, const std::string& text) {
+    if (text == "Finishing installation...") writeFile(installFolder / "assets/theirs.txt", "theirs");
+  });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  const auto temporary = installFolder / ("assets.partial." + std::to_string(currentProcessId()));
+  EXPECT_EQ(error, "Could not finish the installation: File exists. Close programs using the install folder. The "
+                   "extracted files remain at " + temporary.string() +
+                   ". Choose another install folder, or remove that partial folder before trying again.");
+  EXPECT_EQ(readFile(temporary / "dataDir/parms/gamePrms.bin"), "PRMS");
+  EXPECT_EQ(entriesOf(installFolder / "assets"), std::vector<std::string>{"theirs.txt"});
+}
+
+TEST(InstallAssets, UnknownDiscStopsBeforeAnythingIsCreated) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree(), "GTVE01", 0));
+  const InstallRun run = install(folder / "disc.iso", folder / "install");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.error.rfind("Unrecognised disc: GTVE01, revision 0.\n\nSupported discs:", 0), 0u) << run.error;
+  EXPECT_FALSE(std::filesystem::exists(folder / "install"));
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace tovrik::launcher

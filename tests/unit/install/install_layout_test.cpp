@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "install/install_layout.h"
+#include "platform/process.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::readFile;
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+
+// Every file below the folder with its content, for "nothing changed" checks.
+std::vector<std::string> snapshot(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = pathText(std::filesystem::relative(entry.path(), folder));
+    files.push_back(entry.is_directory() ? name + "/" : name + "=" + readFile(entry.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void makePackage(const std::filesystem::path& package, const std::string& version) {
+  writeFile(package / "corvel.exe", "game " + version);
+  writeFile(package / "corvel-launcher.exe", "launcher " + version);
+  std::filesystem::permissions(package / "corvel.exe", std::filesystem::perms::owner_all);
+}
+
+void makeGameData(const std::filesystem::path& install, const std::string& build) {
+  writeFile(install / "assets/.tovrik-assets", "GTVE01 revision=1\n");
+  if (!build.empty()) writeFile(install / "assets/.tovrik-build", build);
+  writeFile(install / "assets/dataDir/parms/gamePrms.bin", "PRMS");
+}
+
+// A process other than the test that holds the file open, as a running game holds its libraries.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::filesystem::path& path) {
+    ChildOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec 3<\"$0\"; echo ready; exec sleep 60", path.string()};
+    options.output = StreamMode::Capture;
+    std::string error;
+    started_ = child_.start(options, error);
+    std::string output;
+    while (started_ && output.find("ready") == std::string::npos &&
+           child_.readOutput(output, std::chrono::milliseconds(5000))) {
+    }
+  }
+  ~FileHolder() {
+    child_.kill();
+    child_.wait();
+  }
+  bool started() const { return started_; }
+
+ private:
+  ChildProcess child_;
+  bool started_ = false;
+};
+
+TEST(InstallLayout, HasGameData) {
+  TempFolder folder;
+  EXPECT_FALSE(hasGameData(folder.path()));
+  makeGameData(folder.path(), "corvel\n");
+  EXPECT_TRUE(hasGameData(folder.path()));
+  std::filesystem::remove(folder / "assets/.tovrik-assets");
+  EXPECT_FALSE(hasGameData(folder.path()));
+  std::filesystem::create_directory(folder / "assets/.tovrik-assets");  // a folder is not the marker
+  EXPECT_FALSE(hasGameData(folder.path()));
+}
+
+TEST(InstallLayout, InstalledVariant) {
+  struct Case {
+    const char* build;  // nullptr: no .tovrik-build
+    bool germanTextures;
+    const char* variant;
+  };
+  const Case cases[] = {
+      {"corvel-pal\n", false, "corvel-pal"}, {" Corvel-PAL.EXE \r\nsecond line\n", false, "Corvel-PAL"},
+      {"corvel\n", true, "corvel"},          {nullptr, true, "corvel-pal"},
+      {nullptr, false, "corvel"},            {"\n", true, "corvel"},
+  };
+  for (const Case& test : cases) {
+    TempFolder folder;
+    writeFile(folder / "assets/dataDir/parms/gamePrms.bin", "PRMS");
+    if (test.build) writeFile(folder / "assets/.tovrik-build", test.build);
+    if (test.germanTextures) std::filesystem::create_directories(folder / "assets/dataDir/screen/ger_tex");
+    EXPECT_EQ(installedVariant(folder.path()), test.variant) << (test.build ? test.build : "none");
+  }
+  TempFolder file;
+  writeFile(file / "assets/dataDir/screen/ger_tex", "a file, not the folder");
+  EXPECT_EQ(installedVariant(file.path()), "corvel");
+}
+
+TEST(InstallLayout, CopiesTheGameLauncherLibrariesFoldersAndDocuments) {
+  TempFolder folder;
+  const auto package = folder / "package";
+  makePackage(package, "1");
+  for (const char* name : {"a.dll", "B.DLL", "vr/openvr/api.json", "LICENSES/SDL2.txt", "README.txt",
+                           "README-VR.md", "EASTER-EGGS.md", "LEGAL.md", "notes.txt", "tool.exe"}) {
+    writeFile(package / name, name);
+  }
+  std::filesystem::create_directory(package / "folder.dll");
+  const auto install = folder / "new/install";
+  makeGameData(install, "corvel\n");
+
+  std::string error;
+  ASSERT_TRUE(installLauncherAndGame(package, install, error)) << error;
+  EXPECT_EQ(snapshot(install), (std::vector<std::string>{
+                                   "B.DLL=B.DLL", "EASTER-EGGS.md=EASTER-EGGS.md", "LEGAL.md=LEGAL.md",
+                                   "LICENSES/", "LICENSES/SDL2.txt=LICENSES/SDL2.txt", "README-VR.md=README-VR.md",
+                                   "README.txt=README.txt", "a.dll=a.dll", "assets/", "assets/.tovrik-assets=GTVE01 revision=1\n",
+                                   "assets/.tovrik-build=corvel\n", "assets/dataDir/", "assets/dataDir/parms/",
+                                   "assets/dataDir/parms/gamePrms.bin=PRMS", "corvel-launcher.exe=launcher 1",
+                                   "corvel.exe=game 1", "vr/", "vr/openvr/", "vr/openvr/api.json=vr/openvr/api.json"}));
+  const auto permissions = std::filesystem::status(install / "corvel.exe").permissions();
+  EXPECT_NE(permissions & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+}
+
+TEST(InstallLayout, SameFolderChangesNothingEvenWhileInUse) {
+  TempFolder folder;
+  makePackage(folder.path(), "1");
+  writeFile(folder / "x.dll", "lib");
+  FileHolder holder(folder / "x.dll");
+  ASSERT_TRUE(holder.started());
+  const auto before = snapshot(folder.path());
+  std::string error;
+  EXPECT_TRUE(installLauncherAndGame(folder.path(), folder / "." / "", error)) << error;
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+TEST(InstallLayout, EuropeanDataGetsTheEuropeanBuildAsCorvelExe) {
+  TempFolder folder;
+  makePackage(folder / "package", "usa");
+  makeGameData(folder / "install", "");
+  std::filesystem::create_directories(folder / "install/assets/dataDir/screen/ger_tex");
+
+  std::string error;
+  EXPECT_FALSE(installLauncherAndGame(folder / "package", folder / "install", error));
+  EXPECT_EQ(error, "This is the European disc. This Project Vantrel package (0.3.0) only has the game for Tovrik USA "
+                   "Rev. 1, so it cannot install this disc (it needs corvel-pal.exe).");
+  EXPECT_FALSE(std::filesystem::exists(folder / "install/corvel.exe"));
+
+  writeFile(folder / "package/corvel-pal.exe", "game pal");
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
+  EXPECT_EQ(readFile(folder / "install/corvel.exe"), "game pal");
+  EXPECT_FALSE(std::filesystem::exists(folder / "install/corvel-pal.exe"));
+}
+
+TEST(InstallLayout, MissingLauncherInThePackage) {
+  TempFolder folder;
+  makePackage(folder / "package", "1");
+  std::filesystem::remove(folder / "package/corvel-launcher.exe");
+  std::string error;
+  EXPECT_FALSE(installLauncherAndGame(folder / "package", folder / "install", error));
+  EXPECT_EQ(error, "The package is incomplete: missing " + (folder / "package/corvel-launcher.exe").string() + ".");
+}
+
+TEST(InstallLayout, PreviousExecutablesRotateThroughOld) {
+  TempFolder folder;
+  std::string error;
+  for (const char* version : {"1", "2", "3"}) {
+    makePackage(folder / "package", version);
+    ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
+  }
+  EXPECT_EQ(readFile(folder / "install/corvel.exe"), "game 3");
+  EXPECT_EQ(readFile(folder / "install/corvel.exe.old"), "game 2");
+  EXPECT_EQ(readFile(folder / "install/corvel-launcher.exe"), "launcher 3");
+  EXPECT_EQ(readFile(folder / "install/corvel-launcher.exe.old"), "launcher 2");
+}
+
+TEST(InstallLayout, LibraryInUseStopsBeforeAnyChange) {
+  TempFolder folder;
+  makePackage(folder / "package", "2");
+  writeFile(folder / "package/SDL2.dll", "new library");
+  makePackage(folder / "install", "1");
+  writeFile(folder / "install/SDL2.dll", "old library");
+  FileHolder holder(folder / "install/SDL2.dll");
+  ASSERT_TRUE(holder.started());
+
+  const auto before = snapshot(folder / "install");
+  std::string error;
+  EXPECT_FALSE(installLauncherAndGame(folder / "package", folder / "install", error));
+  EXPECT_EQ(error, "Project Vantrel is running from " + (folder / "install").string() +
+                       " (SDL2.dll is in use). Close the game, then try again: nothing was changed.");
+  EXPECT_EQ(snapshot(folder / "install"), before);
+}
+
+TEST(InstallLayout, LibrariesThePackageNoLongerShipsLeaveAnInstall) {
+  TempFolder folder;
+  makePackage(folder / "package", "2");
+  for (const char* target : {"install", "fresh"}) {
+    writeFile(folder / target / "SDL2.dll", "old");
+    writeFile(folder / target / "libwinpthread-1.dll", "old");
+    writeFile(folder / target / "other.dll", "old");
+  }
+  writeFile(folder / "install/corvel.exe", "game 1");  // an installation
+  std::string error;
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "fresh", error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(folder / "install/SDL2.dll"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "install/libwinpthread-1.dll"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "install/other.dll"));
+  // A folder that was no installation before keeps what it had.
+  EXPECT_TRUE(std::filesystem::exists(folder / "fresh/SDL2.dll"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fresh/libwinpthread-1.dll"));
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
