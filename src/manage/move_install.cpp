@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
 #include "platform/process.h"
 #include "platform/self.h"
@@ -30,6 +31,26 @@ bool isNonEmptyFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool checkInstallMovable(const fs::path& installFolder, std::string& message) {
+  const std::vector<std::string> foreign = listForeignEntries(installFolder, 3);
+  if (foreign.empty()) return true;
+  message = "This folder also holds files that aren't Project Vantrel's (" + joinQuotedNames(foreign) +
+            "), so Move Install would take them along. Install again into a new folder instead (your saves are in "
+            "save\\card0).";
+  return false;
+}
+
+fs::path moveTestDestination(const fs::path& installFolder, std::string& message) {
+  message.clear();
+  fs::path target;
+  if (!resolveMoveTarget(installFolder, pathFromText(environmentValue("CORVEL_LAUNCHER_TEST_MOVE_TO")), target,
+                         message))
+    target.clear();
+  std::printf("move: to %s%s\n", pathText(target).c_str(), message.empty() ? "" : (" (" + message + ")").c_str());
+  std::fflush(stdout);
+  return target;
+}
 
 void moveInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
   std::error_code ignored;

@@ -31,6 +31,15 @@ struct MoveJob {
   std::string error;
 };
 
+// Pressing Move: true when the installation may be moved as a whole; otherwise false with the
+// tab's message naming the entries of the folder that aren't the installation's own.
+bool checkInstallMovable(const std::filesystem::path& installFolder, std::string& message);
+
+// The automated move test: the folder in CORVEL_LAUNCHER_TEST_MOVE_TO through the move-target rule,
+// with the line "move: to FOLDER" (and " (MESSAGE)" when the rule refused it) on standard output.
+// Returns the folder to move to, or an empty path with the rule's message in `message`.
+std::filesystem::path moveTestDestination(const std::filesystem::path& installFolder, std::string& message);
+
 // The worker's body: renames `from` to `to`, or copies it when the rename is impossible.
 void moveInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to);
 

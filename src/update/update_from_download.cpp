@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/build_settings.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "disc/sha256.h"
+#include "install/install_layout.h"
+#include "manage/shortcuts.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "update/release_check.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -292,6 +299,217 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
   }
   emptyFolder(folder);
   return fail(message, "That file has no Project Vantrel launcher in it: choose the Project Vantrel download itself.");
+}
+
+namespace {
+
+constexpr const char* kLauncherFileName = "corvel-launcher.exe";
+
+// The file's digest read in pieces of 1 MiB; false with the reason ("it can't be read", "it
+// can't be read to the end").
+bool fileDigest(const fs::path& file, std::string& digest, std::string& reason) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(reason, "it can't be read");
+  Sha256 context;
+  sha256Init(context);
+  std::vector<char> buffer(1048576);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in.bad()) return fail(reason, "it can't be read to the end");
+    sha256Update(context, buffer.data(), static_cast<size_t>(in.gcount()));
+  }
+  digest = sha256Hex(sha256Final(context));
+  return true;
+}
+
+bool isRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The checks of the two folders before anything is copied; the empty text when they pass.
+std::string folderProblem(const fs::path& downloadFolder, const fs::path& installation, bool chooseDownload,
+                          const std::string& host) {
+  const bool recognised = isRegularFile(downloadFolder / kLauncherFileName) ||
+                          isRegularFile(downloadFolder / (std::string(kLauncherFileName) + ".real"));
+  if (samePath(downloadFolder, installation))
+    return chooseDownload ? "That is this installation. Choose the newer Project Vantrel you downloaded."
+                          : "That is the folder of this download. Choose the folder where the game is installed.";
+  if (!hasGameData(installation))
+    return "That folder has no Project Vantrel installation. Choose the folder where you installed the game: it has "
+           "an \"assets\" folder inside.";
+  if (!recognised || !isRegularFile(downloadFolder / "vr/actions.json") ||
+      !isRegularFile(downloadFolder / "openvr_api.dll"))
+    return chooseDownload ? "That isn't a Project Vantrel download. Choose the newer Project Vantrel you downloaded "
+                            "from " + host + ". (An Open Corvel download would replace the VR game with the flat one.)"
+                          : "That folder has no Project Vantrel download in it. Choose the folder where you extracted "
+                            "the new Project Vantrel version. (An Open Corvel download would replace the VR game "
+                            "with the flat one.)";
+  return {};
+}
+
+// How a question ended for the flow.
+enum class Next { Go, ChooseAgain, End, Closed };
+
+Next fromAnswer(int answer, bool chooseAgainAllowed) {
+  if (answer < 0) return Next::Closed;
+  if (answer == 1) return Next::End;
+  return chooseAgainAllowed ? Next::ChooseAgain : Next::End;
+}
+
+}  // namespace
+
+int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDownload) {
+  const std::string host = siteHostName();
+  removeUpdateFolder();
+  // Every way out of the flow leaves no unpacked file behind.
+  struct UpdateFolderCleanup {
+    ~UpdateFolderCleanup() { removeUpdateFolder(); }
+  } cleanup;
+
+  if (chooseDownload) {
+    const int answer = hub.ask(
+        "Updating Project Vantrel",
+        "Choose the newer Project Vantrel you downloaded from " + host +
+            ": the .zip file as it is, no need to extract it (if you did, choose the corvel-launcher.exe in that "
+            "folder). Your saves, settings, packs and game data stay as they are.\n\nThis is Project Vantrel 0.3.0 "
+            "(Open Corvel 0.9.2 base).",
+        "Choose the download", "Cancel", false);
+    if (answer < 0) return 1;
+    if (answer != 0) return 0;
+  }
+
+  std::string testPath = environmentValue("CORVEL_LAUNCHER_TEST_UPDATE_FILE");
+  if (testPath.empty()) testPath = environmentValue("CORVEL_LAUNCHER_TEST_UPDATE_DIR");
+  const bool fromTest = !testPath.empty();
+
+  for (;;) {
+    removeUpdateFolder();
+    fs::path chosen;
+    if (fromTest) chosen = pathFromText(testPath);
+    else if (chooseDownload)
+      chosen = chooseFile("Choose the Project Vantrel download", "Project Vantrel download", "*.zip corvel-launcher.exe");
+    else
+      chosen = pickFolder("Choose the folder you installed the game to");
+    if (chosen.empty()) return 0;
+
+    fs::path installation = launcherFolder;
+    fs::path downloadFolder = launcherFolder;
+    std::string message;
+    if (chooseDownload) {
+      const std::string name = pathText(chosen.filename());
+      const bool isFile = isRegularFile(chosen);
+      if (isFile && (name == kLauncherFileName || name == std::string(kLauncherFileName) + ".real")) {
+        downloadFolder = chosen.parent_path();
+      } else if (isFile && isZipName(chosen)) {
+        hub.progress(101, "", "Checking the download");
+        std::string digest;
+        std::string reason;
+        if (!fileDigest(chosen, digest, reason)) {
+          message = "That file can't be read (" + reason + ").";
+        } else {
+          ReleaseInfo release;
+          const bool answered = hub.waitForRelease(6, release);
+          const DigestVerdict verdict = digestVerdict(chosen, digest, answered ? release.packageDigest : "");
+          std::printf("update from %s: sha256 %s %s\n", pathText(chosen).c_str(), digest.c_str(),
+                      verdictWords(verdict).c_str());
+          std::fflush(stdout);
+          if (verdict == DigestVerdict::DiffersFromSidecar) {
+            const int answer = hub.ask("This download is damaged",
+                                       "Its checksum doesn't match the .sha256 file beside it: it was cut short or "
+                                       "changed. Download it again from " + host + ".\n\nNothing was changed.",
+                                       "Choose another", "Cancel", true);
+            const Next next = fromAnswer(answer, !fromTest);
+            if (next == Next::Closed) return 1;
+            if (next == Next::End) return 0;
+            continue;
+          }
+          if (verdict != DigestVerdict::ReleaseListed) {
+            const std::string text =
+                verdict == DigestVerdict::MatchesSidecar
+                    ? "The file is whole: it matches the .sha256 file beside it. That doesn't show where it came "
+                      "from, and the launcher's update check doesn't list it (it may be an older or a newer version, "
+                      "or the check is off). Install it only if you downloaded it from " + host + "."
+                    : "The launcher can't check this file: the update check doesn't list it (it may be another "
+                      "version, or the check is off) and there is no .sha256 file beside it. Install it only if you "
+                      "downloaded it from " + host + ".";
+            const int answer = hub.ask("Install this download?", text, "Install it", "Cancel", false);
+            if (answer < 0) return 1;
+            if (answer != 0) return 0;
+          }
+          hub.progress(101, "", "Extracting the download");
+          unpackDownload(chosen, kLauncherFileName, downloadFolder, message);
+        }
+      } else {
+        message = "That isn't a Project Vantrel download. Choose the .zip file you downloaded from " + host + ".";
+      }
+    } else {
+      installation = chosen;
+    }
+    if (message.empty()) message = folderProblem(downloadFolder, installation, chooseDownload, host);
+    if (!message.empty()) {
+      removeUpdateFolder();
+      const Next next = fromAnswer(hub.ask(chooseDownload ? "Choose another download" : "Choose another folder",
+                                           message, "Choose again", "Cancel", true),
+                                   !fromTest);
+      if (next == Next::Closed) return 1;
+      if (next == Next::End) return 0;
+      continue;
+    }
+
+    // The build tag first, so that the copy picks the game build this installation's data needs.
+    const fs::path buildTag = installation / "assets" / ".tovrik-build";
+    std::error_code error;
+    if (!fs::exists(buildTag, error) && !error) {
+      std::ofstream tag(buildTag, std::ios::binary | std::ios::trunc);
+      tag << installedVariant(installation) << '\n';
+    }
+    hub.progress(101, "", "Installing the update");
+    const fs::path game = installation / "corvel.exe";
+    for (int tries = 0; tries < 100 && isFileInUse(game); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string copyError;
+    if (!installLauncherAndGame(downloadFolder, installation, copyError)) {
+      removeUpdateFolder();
+      const Next next =
+          fromAnswer(hub.ask("Update did not finish", copyError, "Try again", "Cancel", true), !fromTest);
+      if (next == Next::Closed) return 1;
+      if (next == Next::End) return 0;
+      continue;
+    }
+    removeUpdateFolder();
+
+    const fs::path newLauncher = installation / kLauncherFileName;
+    std::vector<ChoiceItem> choices;
+    if (shouldOfferShortcutsAgain(newLauncher)) choices = shortcutChoices();
+    std::vector<ChoiceItem>* offered = choices.empty() ? nullptr : &choices;
+    const int answer =
+        chooseDownload
+            ? hub.ask("Project Vantrel updated", "The new version is installed. The launcher restarts now to use it.",
+                      "Restart", "", false, offered)
+            : hub.ask("Project Vantrel updated",
+                      "The game in " + pathText(installation) + " is up to date.\nYour saves, settings and packs are "
+                      "untouched.\n\nIts launcher opens next: to play in VR, start SteamVR first, then press Play.",
+                      "Open the launcher", "Close", false, offered);
+    if (answer < 0) return 1;
+    if (offered) {
+      const std::string shortcutErrors = applyShortcutChoices(newLauncher, choices);
+      if (!shortcutErrors.empty() && hub.ask("Shortcut not made", shortcutErrors, "OK", "", true) < 0) return 1;
+    }
+    if (answer != 0) return 0;
+    if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "update") {
+      std::printf("update: installed; would restart %s\n", pathText(newLauncher).c_str());
+      std::fflush(stdout);
+      return 0;
+    }
+    startAndExit(newLauncher, {});
+    // Only reached when the new launcher could not be started.
+    hub.ask("Project Vantrel updated",
+            "The new version is installed, but its launcher couldn't be started. Open corvel-launcher.exe in " +
+                pathText(installation) + ".",
+            "OK", "", true);
+    return 0;
+  }
 }
 
 }  // namespace tovrik::launcher

@@ -162,6 +162,37 @@ TEST(MoveInstall, StartedJobRunsOnItsOwnThread) {
   expectInstallAt(root / "new");
 }
 
+TEST(MoveInstall, StrayFilesOfTheUserKeepTheInstallationWhereItIs) {
+  TempFolder root;
+  makeInstall(root / "pv");
+  fs::remove(root / "pv/game-link");  // a name without an extension is not the installation's own
+  std::string message;
+  EXPECT_TRUE(checkInstallMovable(root / "pv", message));
+  writeFile(root / "pv/Tax return 2024.pdf", "the user's");
+  EXPECT_FALSE(checkInstallMovable(root / "pv", message));
+  EXPECT_EQ(message, "This folder also holds files that aren't Project Vantrel's (\"Tax return 2024.pdf\"), so Move "
+                     "Install would take them along. Install again into a new folder instead (your saves are in "
+                     "save\\card0).");
+}
+
+TEST(MoveInstall, TheMoveTestTakesItsFolderThroughTheRule) {
+  TempFolder root;
+  makeInstall(root / "pv");
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_MOVE_TO", (root / "elsewhere").string()}};
+  std::string message;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(moveTestDestination(root / "pv", message), root / "elsewhere");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "move: to " + (root / "elsewhere").string() + "\n");
+  EXPECT_EQ(message, "");
+
+  env.set("CORVEL_LAUNCHER_TEST_MOVE_TO", (root / "pv/save").string());
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(moveTestDestination(root / "pv", message), fs::path());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "move: to  (The new folder cannot be inside the current installation.)\n");
+  EXPECT_EQ(message, "The new folder cannot be inside the current installation.");
+}
+
 // The test hook ends the launcher with exit code 5 after its line, instead of restarting.
 TEST(FinishMoveInstall, UnderTheMoveTestItPrintsAndEndsWithFive) {
   TempFolder root;
