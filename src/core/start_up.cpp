@@ -1,11 +1,226 @@
 #include "core/start_up.h"
 
-namespace tovrik::launcher {
+#include <chrono>
+#include <iostream>
+#include <thread>
 
-int runStartUp(const StartOptions& /*options*/, const std::filesystem::path& /*launcherFolder*/,
-               int /*argumentCount*/) {
-  // The run modes (play, hub, install flow) are decided here once their subsystems exist.
+#include "common/text.h"
+#include "core/game_launch.h"
+#include "core/install_flow.h"
+#include "install/install_layout.h"
+#include "manage/folder_rules.h"
+#include "online/online_config.h"
+#include "platform/shell.h"
+#include "steam/add_to_steam.h"
+
+namespace tovrik::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+bool isFolder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// A release bundle keeps its real executables beside wrappers and its libraries in lib/.
+bool isReleaseBundle(const fs::path& folder) {
+  return isRegularFile(folder / "corvel.exe.real") && isRegularFile(folder / "corvel-launcher.exe.real") &&
+         isFolder(folder / "lib");
+}
+
+int startOptionOutsideInstall(const char* option) {
+  std::cerr << option << " starts the installed game: run the launcher in the folder you installed to.\n";
+  std::cerr.flush();
+  return 1;
+}
+
+void startOnline(const std::string& netValue, const fs::path& installFolder) {
+  std::cout << "Starting the game online: TOVRIK_NET=" << netValue << "\n";
+  std::cout.flush();
+  setProcessEnv(onlineEnvironment(netValue, installFolder));
+}
+
+void useCoopSave(const fs::path& saveFolder, bool online) {
+  std::cout << "Playing the co-op save " << pathText(saveFolder) << "\n";
+  std::cout.flush();
+  setProcessEnv(coopSaveEnvironment(saveFolder, online));
+}
+
+// The co-op step of the start-up decision; 0 when the save was taken, 2 when it is no co-op save.
+int coopStep(const fs::path& saveFolder, bool online) {
+  if (!isFolder(saveFolder / "card0")) {
+    std::cerr << "--coop-save needs a co-op save's folder, the one that holds card0 (save\\coop\\<date>).\n";
+    std::cerr.flush();
+    return 2;
+  }
+  useCoopSave(saveFolder, online);
   return 0;
+}
+
+struct Decision {
+  bool finished = false;  // the run ends with exitCode
+  int exitCode = 0;
+  bool runningFromInstall = false;
+  bool needsInstall = false;
+};
+
+Decision decide(const StartOptions& options, const fs::path& launcherFolder) {
+  Decision decision;
+  auto finish = [&](int code) {
+    decision.finished = true;
+    decision.exitCode = code;
+    return decision;
+  };
+  const bool online = !options.onlineValue.empty();
+  const bool coop = !options.coopSaveFolder.empty();
+
+  if (!hasGameData(launcherFolder)) {
+    if (options.play) return finish(startOptionOutsideInstall("--play"));
+    if (online) return finish(startOptionOutsideInstall("--online"));
+    if (coop) return finish(startOptionOutsideInstall("--coop-save"));
+    decision.needsInstall = true;
+    return decision;
+  }
+
+  if (isRegularFile(launcherFolder / "corvel.exe")) {
+    if (online) startOnline(options.onlineValue, launcherFolder);
+    if (coop) {
+      if (const int code = coopStep(options.coopSaveFolder, online); code != 0) return finish(code);
+    }
+    decision.runningFromInstall = true;
+    return decision;
+  }
+
+  const bool bundle = isReleaseBundle(launcherFolder);
+  decision.needsInstall = !bundle;
+  if (options.play && !bundle) return finish(startOptionOutsideInstall("--play"));
+  if (online) {
+    if (!bundle) return finish(startOptionOutsideInstall("--online"));
+    startOnline(options.onlineValue, launcherFolder);
+  }
+  if (coop) {
+    if (!bundle) return finish(startOptionOutsideInstall("--coop-save"));
+    if (const int code = coopStep(options.coopSaveFolder, online); code != 0) return finish(code);
+  }
+  decision.runningFromInstall = bundle;
+  return decision;
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  const bool same = fs::equivalent(a, b, error);
+  return !error && same;
+}
+
+void removeUpdateLeftovers(const fs::path& launcherFolder) {
+  std::error_code error;
+  fs::remove(launcherFolder / "corvel.exe.old", error);
+  fs::remove(launcherFolder / "corvel-launcher.exe.old", error);
+}
+
+HubConfig hubConfigFor(const Decision& decision, const fs::path& launcherFolder) {
+  HubConfig config;
+  config.needsInstall = decision.needsInstall;
+  config.runningFromInstall = decision.runningFromInstall;
+  config.launcherFileName = "corvel-launcher.exe";
+  if (decision.runningFromInstall) {
+    config.launcherFolder = pathText(launcherFolder);
+    config.gameExe = pathText(launcherFolder / "corvel.exe");
+  }
+  fs::path gameFolder = decision.runningFromInstall ? launcherFolder : defaultInstallFolder();
+  const std::string gameDirOverride = environmentValue("CORVEL_GAME_DIR");
+  if (!gameDirOverride.empty()) gameFolder = pathFromText(gameDirOverride);
+  if (isFolder(gameFolder / "assets" / "dataDir")) {
+    config.dataDirPath = pathText(gameFolder / "assets" / "dataDir");
+    config.gameId = installedVariant(gameFolder) == "corvel-pal" ? "GTVP01" : "GTVE01";
+  }
+  return config;
+}
+
+}  // namespace
+
+void removeMovedFromFolder(const fs::path& oldFolder, const fs::path& launcherFolder) {
+  if (!isRegularFile(oldFolder / "assets" / ".tovrik-assets")) return;
+  if (sameFolder(oldFolder, launcherFolder)) return;
+  if (!listForeignEntries(oldFolder, 3).empty()) return;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(oldFolder, error);
+    if (error || !fs::exists(status)) return;
+    fs::remove_all(oldFolder, error);
+    // A file the old launcher still holds (it may take a moment to exit) makes the removal fail.
+    if (error) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+}
+
+StartUpServices StartUpServices::standard() {
+  StartUpServices services;
+  services.openHub = openHubWindow;
+  services.runInstallFlow = [](const StartOptions& options, const fs::path& launcherFolder, std::unique_ptr<Hub> hub,
+                               bool playNow, bool runningFromInstall) {
+    return launcher::runInstallFlow(options, launcherFolder, std::move(hub), playNow, runningFromInstall);
+  };
+  services.addToSteam = [](Hub& hub, const fs::path& installFolder) { addToSteamFromHub(hub, installFolder); };
+  return services;
+}
+
+int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int argumentCount,
+               const StartUpServices& services) {
+  const Decision decision = decide(options, launcherFolder);
+  if (decision.finished) return decision.exitCode;
+
+  if (!options.movedFrom.empty()) removeMovedFromFolder(options.movedFrom, launcherFolder);
+  removeUpdateLeftovers(launcherFolder);
+
+  const bool hubStart = argumentCount == 1 || (argumentCount == 3 && !options.movedFrom.empty());
+  std::unique_ptr<Hub> hub;
+  bool installing = false;
+  if (hubStart) {
+    std::string error;
+    hub = services.openHub ? services.openHub(hubConfigFor(decision, launcherFolder), error) : nullptr;
+    if (!hub) {
+      std::cerr << "Could not open the launcher window (" << error << "); using the installer.\n";
+      std::cerr.flush();
+    }
+  }
+  while (hub) {
+    const HubResult result = hub->runUntilAction();
+    if (result.action == HubAction::Quit) return 0;
+    if (result.action == HubAction::AddToSteam) {
+      if (services.addToSteam) services.addToSteam(*hub, launcherFolder);
+      if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "addsteam") {
+        std::cout << "addsteam: back to the home screen (the line above says how it went)\n";
+        std::cout.flush();
+        return 4;
+      }
+      continue;
+    }
+    if (result.action == HubAction::Update) {
+      const int code = services.runUpdate ? services.runUpdate(*hub, launcherFolder, decision.runningFromInstall) : 0;
+      if (code == 1) return 0;
+      if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "update") {
+        std::cout << "update: back to the home screen (the questions above say how it went)\n";
+        std::cout.flush();
+        return 3;
+      }
+      continue;
+    }
+    if (result.action == HubAction::PlayOnline) startOnline(result.target, launcherFolder);
+    if ((result.action == HubAction::Play || result.action == HubAction::PlayOnline) && !result.coopSaveFolder.empty()) {
+      useCoopSave(pathFromText(result.coopSaveFolder), result.action == HubAction::PlayOnline);
+    }
+    installing = result.action == HubAction::Install;
+    break;
+  }
+
+  const bool playNow = !installing && decision.runningFromInstall;
+  return services.runInstallFlow(options, launcherFolder, std::move(hub), playNow, decision.runningFromInstall);
 }
 
 }  // namespace tovrik::launcher

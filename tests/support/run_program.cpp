@@ -1,6 +1,8 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +19,29 @@
 extern char** environ;
 
 namespace tovrik::testing {
+
+namespace {
+
+// Waits for the child, killing it at the deadline; fills the exit code and the time-out flag.
+void awaitChild(pid_t pid, const RunRequest& request, RunResult& result,
+                const std::function<void()>& whileWaiting) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+  int status = 0;
+  while (true) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    whileWaiting();
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
 
 RunResult runProgram(const RunRequest& request) {
   TempFolder scratch;
@@ -48,6 +74,36 @@ RunResult runProgram(const RunRequest& request) {
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  if (request.terminal) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+      if (!request.workingFolder.empty() && ::chdir(request.workingFolder.c_str()) != 0) ::_exit(126);
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    RunResult result;
+    // Typed input waits in the terminal's queue until the program reads it.
+    if (!request.input.empty() && ::write(master, request.input.data(), request.input.size()) < 0) {
+      result.err = "could not type into the terminal";
+    }
+    auto drain = [&](int waitMs) {
+      pollfd entry{master, POLLIN, 0};
+      while (::poll(&entry, 1, waitMs) > 0) {
+        char block[4096];
+        const ssize_t count = ::read(master, block, sizeof block);
+        if (count <= 0) break;
+        result.out.append(block, static_cast<size_t>(count));
+        waitMs = 0;
+      }
+    };
+    awaitChild(pid, request, result, [&] { drain(5); });
+    drain(0);
+    ::close(master);
+    return result;
+  }
+
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -63,20 +119,7 @@ RunResult runProgram(const RunRequest& request) {
   }
 
   RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
-  int status = 0;
-  while (true) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  awaitChild(pid, request, result, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;

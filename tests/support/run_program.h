@@ -19,6 +19,9 @@ struct RunRequest {
   std::string input;                    // standard input
   int timeoutSeconds = 120;             // the child is killed after this and timedOut is set
   std::optional<std::string> argv0;     // what the child sees as its program name
+  // Run on a pseudo-terminal, as from an interactive shell: `input` is typed into it, and
+  // standard output and error both arrive in `out`.
+  bool terminal = false;
 };
 
 struct RunResult {

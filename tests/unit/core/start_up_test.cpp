@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "core/start_up.h"
+#include "support/environment_guard.h"
+#include "support/scripted_hub.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using testing::EnvironmentGuard;
+using testing::ScriptedHub;
+using testing::TempFolder;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+void makeInstalledData(const fs::path& folder) {
+  writeFile(folder / "assets/.tovrik-assets", "GTVE01 revision=1\n");
+  writeFile(folder / "assets/.tovrik-build", "corvel\n");
+  writeFile(folder / "assets/dataDir/parms/gamePrms.bin", "parms");
+}
+
+// Records what the run modes handed on instead of running the real flows.
+struct Recorder {
+  int installFlowCalls = 0;
+  bool hubHandedOn = false;
+  bool playNow = false;
+  bool runningFromInstall = false;
+  int addToSteamCalls = 0;
+  int updateCalls = 0;
+  int updateResult = 0;
+  bool updateMode = false;
+  HubConfig config;
+  ScriptedHub* hub = nullptr;
+  std::deque<HubResult> hubResults;
+  bool hubOpens = true;
+
+  StartUpServices services() {
+    StartUpServices s;
+    s.openHub = [this](const HubConfig& c, std::string& error) -> std::unique_ptr<Hub> {
+      config = c;
+      if (!hubOpens) {
+        error = "no display";
+        return nullptr;
+      }
+      auto scripted = std::make_unique<ScriptedHub>();
+      scripted->results = hubResults;
+      hub = scripted.get();
+      return scripted;
+    };
+    s.runInstallFlow = [this](const StartOptions&, const fs::path&, std::unique_ptr<Hub> h, bool play, bool running) {
+      ++installFlowCalls;
+      hubHandedOn = h != nullptr;
+      playNow = play;
+      runningFromInstall = running;
+      return 0;
+    };
+    s.addToSteam = [this](Hub&, const fs::path&) { ++addToSteamCalls; };
+    s.runUpdate = [this](Hub&, const fs::path&, bool mode) {
+      ++updateCalls;
+      updateMode = mode;
+      return updateResult;
+    };
+    return s;
+  }
+};
+
+struct StartRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+StartRun start(const StartOptions& options, const fs::path& folder, int argc, Recorder& recorder) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int code = runStartUp(options, folder, argc, recorder.services());
+  StartRun run{code, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
+  return run;
+}
+
+TEST(StartUpDecision, StartOptionsOutsideAnInstallationEndWithOneAndPlayWins) {
+  TempFolder folder;
+  struct Case {
+    bool play;
+    std::string online;
+    std::string coop;
+    std::string message;
+  } cases[] = {
+      {true, "x", "save", "--play starts the installed game: run the launcher in the folder you installed to.\n"},
+      {false, "x", "save", "--online starts the installed game: run the launcher in the folder you installed to.\n"},
+      {false, "", "save", "--coop-save starts the installed game: run the launcher in the folder you installed to.\n"},
+  };
+  for (const Case& c : cases) {
+    StartOptions options;
+    options.play = c.play;
+    options.onlineValue = c.online;
+    options.coopSaveFolder = c.coop;
+    Recorder recorder;
+    const StartRun run = start(options, folder.path(), 3, recorder);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(recorder.installFlowCalls, 0);
+  }
+}
+
+TEST(StartUpDecision, DataWithoutTheGameNeedsAReleaseBundleToPlay) {
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  StartOptions options;
+  options.play = true;
+  Recorder recorder;
+  StartRun run = start(options, folder.path(), 2, recorder);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "--play starts the installed game: run the launcher in the folder you installed to.\n");
+
+  writeFile(folder / "corvel.exe.real", "game");
+  writeFile(folder / "corvel-launcher.exe.real", "launcher");
+  fs::create_directories(folder / "lib");
+  run = start(options, folder.path(), 2, recorder);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(recorder.installFlowCalls, 1);
+  EXPECT_TRUE(recorder.playNow);
+  EXPECT_TRUE(recorder.runningFromInstall);
+}
+
+TEST(StartUpDecision, CoopSaveNeedsCard0) {
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  writeFile(folder / "corvel.exe", "game");
+  StartOptions options;
+  options.coopSaveFolder = folder / "save/coop/2026-01-02";
+  fs::create_directories(options.coopSaveFolder);
+  Recorder recorder;
+  StartRun run = start(options, folder.path(), 3, recorder);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "--coop-save needs a co-op save's folder, the one that holds card0 (save\\coop\\<date>).\n");
+
+  EnvironmentGuard env{{"TOVRIK_COOP_SAVE", std::nullopt}, {"TOVRIK_NET_SAVE", std::nullopt}};
+  fs::create_directories(options.coopSaveFolder / "card0");
+  run = start(options, folder.path(), 3, recorder);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "Playing the co-op save " + options.coopSaveFolder.string() + "\n");
+  EXPECT_TRUE(recorder.playNow);
+}
+
+TEST(Housekeeping, RemovesUpdateLeftoversOnEveryStart) {
+  TempFolder folder;
+  writeFile(folder / "corvel.exe.old", "old game");
+  writeFile(folder / "corvel-launcher.exe.old", "old launcher");
+  writeFile(folder / "keep.old", "not ours to remove");
+  StartOptions options;
+  options.discImage = "x.iso";
+  Recorder recorder;
+  start(options, folder.path(), 3, recorder);
+  EXPECT_FALSE(fs::exists(folder / "corvel.exe.old"));
+  EXPECT_FALSE(fs::exists(folder / "corvel-launcher.exe.old"));
+  EXPECT_TRUE(fs::exists(folder / "keep.old"));
+}
+
+TEST(Housekeeping, MovedFromFolderIsRemovedOnlyWhenItIsAnOwnInstallation) {
+  TempFolder root;
+  const fs::path launcher = root / "new";
+  fs::create_directories(launcher);
+
+  const fs::path plain = root / "old-plain";
+  makeInstalledData(plain);
+  writeFile(plain / "corvel.exe", "game");
+  writeFile(plain / "save/card0/x", "save");
+  removeMovedFromFolder(plain, launcher);
+  EXPECT_FALSE(fs::exists(plain));
+
+  const fs::path withStranger = root / "old-stranger";
+  makeInstalledData(withStranger);
+  writeFile(withStranger / "my-notes", "the user's");
+  removeMovedFromFolder(withStranger, launcher);
+  EXPECT_TRUE(fs::exists(withStranger / "my-notes"));
+
+  const fs::path notInstall = root / "not-install";
+  writeFile(notInstall / "corvel.exe", "game");
+  removeMovedFromFolder(notInstall, launcher);
+  EXPECT_TRUE(fs::exists(notInstall / "corvel.exe"));
+
+  makeInstalledData(launcher);
+  removeMovedFromFolder(launcher, launcher);
+  EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets"));
+}
+
+TEST(HubLoop, OpensOnABareStartOrAMovedFromStartOnly) {
+  TempFolder folder;
+  struct Case {
+    int argc;
+    bool movedFrom;
+    bool hub;
+  } cases[] = {{1, false, true}, {3, true, true}, {3, false, false}, {2, false, false}, {5, true, false}};
+  for (const Case& c : cases) {
+    StartOptions options;
+    if (c.movedFrom) options.movedFrom = folder / "elsewhere";
+    Recorder recorder;
+    recorder.hubResults = {HubResult{HubAction::Install, 0, "", ""}};
+    start(options, folder.path(), c.argc, recorder);
+    EXPECT_EQ(recorder.hub != nullptr, c.hub) << c.argc;
+    EXPECT_EQ(recorder.installFlowCalls, 1);
+  }
+}
+
+TEST(HubLoop, DispatchesEveryAction) {
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  writeFile(folder / "corvel.exe", "game");
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", std::nullopt}, {"CORVEL_GAME_DIR", std::nullopt}};
+
+  // Quit ends with 0 and runs nothing.
+  Recorder quit;
+  EXPECT_EQ(start({}, folder.path(), 1, quit).code, 0);
+  EXPECT_EQ(quit.installFlowCalls, 0);
+  EXPECT_TRUE(quit.config.runningFromInstall);
+  EXPECT_FALSE(quit.config.needsInstall);
+  EXPECT_EQ(quit.config.gameExe, (folder / "corvel.exe").string());
+  EXPECT_EQ(quit.config.dataDirPath, (folder / "assets/dataDir").string());
+  EXPECT_EQ(quit.config.gameId, "GTVE01");
+  EXPECT_EQ(quit.config.launcherFileName, "corvel-launcher.exe");
+
+  // Add to Steam and Update return to the hub; Play then hands the hub to the flow to play.
+  Recorder play;
+  play.hubResults = {HubResult{HubAction::AddToSteam, 0, "", ""}, HubResult{HubAction::Update, 0, "", ""},
+                     HubResult{HubAction::Play, 0, "", ""}};
+  EXPECT_EQ(start({}, folder.path(), 1, play).code, 0);
+  EXPECT_EQ(play.addToSteamCalls, 1);
+  EXPECT_EQ(play.updateCalls, 1);
+  EXPECT_TRUE(play.updateMode);
+  EXPECT_EQ(play.installFlowCalls, 1);
+  EXPECT_TRUE(play.hubHandedOn);
+  EXPECT_TRUE(play.playNow);
+
+  // Install is not a play start.
+  Recorder install;
+  install.hubResults = {HubResult{HubAction::Install, 0, "", ""}};
+  start({}, folder.path(), 1, install);
+  EXPECT_FALSE(install.playNow);
+  EXPECT_TRUE(install.hubHandedOn);
+
+  // An update flow whose window was closed ends the launcher with 0.
+  Recorder closed;
+  closed.updateResult = 1;
+  closed.hubResults = {HubResult{HubAction::Update, 0, "", ""}, HubResult{HubAction::Play, 0, "", ""}};
+  EXPECT_EQ(start({}, folder.path(), 1, closed).code, 0);
+  EXPECT_EQ(closed.installFlowCalls, 0);
+}
+
+TEST(HubLoop, TestPressesEndScriptedRunsWithTheirCodes) {
+  TempFolder folder;
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", "addsteam"}};
+  Recorder steam;
+  steam.hubResults = {HubResult{HubAction::AddToSteam, 0, "", ""}};
+  StartRun run = start({}, folder.path(), 1, steam);
+  EXPECT_EQ(run.code, 4);
+  EXPECT_EQ(run.out, "addsteam: back to the home screen (the line above says how it went)\n");
+
+  env.set("CORVEL_LAUNCHER_TEST_PRESS", "update");
+  Recorder update;
+  update.hubResults = {HubResult{HubAction::Update, 0, "", ""}};
+  run = start({}, folder.path(), 1, update);
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.out, "update: back to the home screen (the questions above say how it went)\n");
+  EXPECT_FALSE(update.updateMode);  // not running from an install: choose the installation
+}
+
+TEST(HubLoop, PlayOnlineSetsTheGamesVariablesBeforePlaying) {
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  writeFile(folder / "corvel.exe", "game");
+  EnvironmentGuard env{{"TOVRIK_NET", std::nullopt}, {"TOVRIK_COOP_SAVE", std::nullopt}};
+  Recorder recorder;
+  recorder.hubResults = {HubResult{HubAction::PlayOnline, 0, "host:47800", (folder / "save/coop/d").string()}};
+  const StartRun run = start({}, folder.path(), 1, recorder);
+  EXPECT_EQ(run.out, "Starting the game online: TOVRIK_NET=host:47800\nPlaying the co-op save " +
+                         (folder / "save/coop/d").string() + "\n");
+  ASSERT_NE(std::getenv("TOVRIK_NET"), nullptr);
+  EXPECT_TRUE(recorder.playNow);
+}
+
+TEST(HubLoop, AWindowThatCannotOpenFallsBackToTheInstaller) {
+  TempFolder folder;
+  Recorder recorder;
+  recorder.hubOpens = false;
+  const StartRun run = start({}, folder.path(), 1, recorder);
+  EXPECT_EQ(run.err, "Could not open the launcher window (no display); using the installer.\n");
+  EXPECT_EQ(recorder.installFlowCalls, 1);
+  EXPECT_FALSE(recorder.hubHandedOn);
+  EXPECT_FALSE(recorder.playNow);
+  EXPECT_TRUE(recorder.config.needsInstall);
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
