@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/file_facts.h"
 #include "common/text.h"
 #include "core/game_launch.h"
 #include "disc/conversion.h"
@@ -9,20 +10,17 @@
 #include "disc/known_discs.h"
 #include "install/install_assets.h"
 #include "install/install_layout.h"
+#include "manage/shortcuts.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
+#include "update/update_from_download.h"
 #include "ui/installer_window.h"
 
 namespace tovrik::launcher {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isRegularFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
 
 // The game build of the package for the disc's variant: the plain executable, else the ".real"
 // one a release bundle keeps.
@@ -39,6 +37,9 @@ fs::path packagedGameBuild(const fs::path& launcherFolder, const std::string& va
 InstallFlowServices InstallFlowServices::standard() {
   InstallFlowServices services;
   services.openInstallerWindow = [](std::string& error) { return launcher::openInstallerWindow(error); };
+  services.runUpdate = [](HubInterface& hub, const fs::path& launcherFolder, bool chooseDownload) {
+    return launcher::runUpdate(hub, launcherFolder, chooseDownload);
+  };
   return services;
 }
 
@@ -268,9 +269,13 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
       const std::string hint = isSteamOS() ? addToSteamAtInstall(installFolder)
                                            : "To start it from Steam or SteamVR's library, press Add to Steam in its launcher.";
       ui->setNote(ui->note.empty() ? hint : ui->note + "\n\n" + hint);
-      ui->offeredShortcuts.clear();
+      ui->offeredShortcuts = shortcutChoices();
       ui->shortcutsAccepted = false;
       ui->showComplete(pathText(installFolder), !options.extractOnly);
+      if (ui->shortcutsAccepted) {
+        const std::string shortcutError = applyShortcutChoices(installFolder / "corvel-launcher.exe", ui->offeredShortcuts);
+        if (!shortcutError.empty() && hub) hub->ask("Shortcut not made", shortcutError, "OK", "", true);
+      }
     } else if (justInstalled) {
       std::cout << "Installed in: " << quotedPath(installFolder) << "\n";
       std::cout.flush();

@@ -4,29 +4,22 @@
 #include <iostream>
 #include <thread>
 
+#include "common/file_facts.h"
 #include "common/text.h"
 #include "core/game_launch.h"
 #include "core/install_flow.h"
 #include "install/install_layout.h"
 #include "manage/folder_rules.h"
+#include "manage/shortcuts.h"
 #include "online/online_config.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
+#include "update/update_from_download.h"
 
 namespace tovrik::launcher {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isRegularFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
-bool isFolder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
 
 // A release bundle keeps its real executables beside wrappers and its libraries in lib/.
 bool isReleaseBundle(const fs::path& folder) {
@@ -143,6 +136,17 @@ HubConfig hubConfigFor(const Decision& decision, const fs::path& launcherFolder)
   return config;
 }
 
+// Offered once, when the installed launcher opens its hub.
+void offerShortcuts(Hub& hub, const fs::path& launcher) {
+  if (!shouldAskForShortcuts(launcher)) return;
+  std::vector<ChoiceItem> choices = shortcutChoices();
+  const int answer = hub.ask("Shortcuts", "Start Project Vantrel from your desktop or the Start menu, without opening its folder.",
+                             "OK", "", false, &choices);
+  if (answer != 0) return;
+  const std::string error = applyShortcutChoices(launcher, choices);
+  if (!error.empty()) hub.ask("Shortcut not made", error, "OK", "", true);
+}
+
 }  // namespace
 
 void removeMovedFromFolder(const fs::path& oldFolder, const fs::path& launcherFolder) {
@@ -167,6 +171,9 @@ StartUpServices StartUpServices::standard() {
     return launcher::runInstallFlow(options, launcherFolder, std::move(hub), playNow, runningFromInstall);
   };
   services.addToSteam = [](Hub& hub, const fs::path& installFolder) { addToSteamFromHub(hub, installFolder); };
+  services.runUpdate = [](Hub& hub, const fs::path& launcherFolder, bool chooseDownload) {
+    return launcher::runUpdate(hub, launcherFolder, chooseDownload);
+  };
   return services;
 }
 
@@ -187,6 +194,8 @@ int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int 
     if (!hub) {
       std::cerr << "Could not open the launcher window (" << error << "); using the installer.\n";
       std::cerr.flush();
+    } else if (decision.runningFromInstall) {
+      offerShortcuts(*hub, launcherFolder / "corvel-launcher.exe");
     }
   }
   while (hub) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "platform/process.h"
@@ -19,11 +20,6 @@ constexpr const char* kConverterNames[] = {"DolphinTool.exe", "dolphin-tool.exe"
 
 // The separator of the search path's entries on this system.
 constexpr char kSearchPathSeparator = ':';
-
-bool isRegularFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "disc/known_discs.h"
@@ -13,16 +14,6 @@ namespace tovrik::launcher {
 namespace {
 
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
-
-bool isRegularFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
-}
-
-bool isFolder(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
-}
 
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ignored;

@@ -4,16 +4,12 @@
 #include <array>
 #include <string_view>
 
+#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 
 namespace tovrik::launcher {
 namespace {
-
-bool isRegularFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
-}
 
 bool isEmptyFolder(const std::filesystem::path& path) {
   std::error_code error;

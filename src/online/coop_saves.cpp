@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/file_facts.h"
 #include "common/text.h"
 
 namespace tovrik::launcher {
@@ -16,11 +17,6 @@ int digitsAt(std::string_view text, std::size_t at, std::size_t length) {
     value = value * 10 + (text[i] - '0');
   }
   return value;
-}
-
-bool isFolder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "platform/steam_host.h"
@@ -65,11 +66,6 @@ const BinaryVdfNode* firstBinaryChild(const BinaryVdfNode& map, std::string_view
     if (sameAsciiText(child.name, name)) return &child;
   }
   return nullptr;
-}
-
-bool isFolder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
 }
 
 // The account folder of the most recent sign-in in config/loginusers.vdf, or an empty path.

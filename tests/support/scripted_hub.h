@@ -85,8 +85,17 @@ class ScriptedHub : public launcher::Hub {
     return ask("Installation did not finish", message, "Back to setup", "Close", true) >= 0;
   }
 
+  // With tick boxes offered, the next scripted answer decides whether they were accepted.
   void showComplete(const std::string& installFolder, bool launcherOpensNext) override {
     log.push_back("showComplete: " + installFolder + (launcherOpensNext ? " (opens next)" : "") + " | " + note);
+    if (!offeredShortcuts.empty()) {
+      int answer = 1;
+      if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+      }
+      shortcutsAccepted = answer == 0;
+    }
   }
 
   bool playRequested() const override { return play_; }

@@ -109,6 +109,22 @@ TEST(InstallFlowWithWindow, AFailureOffersTheSetupAgain) {
   EXPECT_TRUE(fs::is_regular_file(temp / "game/assets/dataDir/parms/gamePrms.bin"));
 }
 
+TEST(InstallFlowWithWindow, TheCompletionOffersShortcutsToTheNewLauncher) {
+  TempFolder temp;
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", "install"},
+                       {"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_SHORTCUTS", (temp / "desk").string() + "|" + (temp / "menu").string()}};
+  FlowRun recorded;
+  auto hub = std::make_unique<RecordingHub>(recorded);
+  hub->installChoices.push_back({true, makeDisc(temp / "disc.iso").string(), (temp / "game").string()});
+  hub->answers = {0};
+  EXPECT_EQ(runWithHub(std::move(hub), false).code, 0);
+  const std::string entry = testing::readFile(temp / "desk/project-vantrel.desktop");
+  EXPECT_NE(entry.find((temp / "game/corvel-launcher.exe").string()), std::string::npos) << entry;
+  EXPECT_TRUE(fs::exists(temp / "menu/project-vantrel.desktop"));
+}
+
 TEST(InstallFlowWithWindow, ClosingTheFormEndsTheFlow) {
   FlowRun recorded;
   auto hub = std::make_unique<RecordingHub>(recorded);

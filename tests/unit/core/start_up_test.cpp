@@ -20,6 +20,16 @@ void makeInstalledData(const fs::path& folder) {
   writeFile(folder / "assets/dataDir/parms/gamePrms.bin", "parms");
 }
 
+// A scripted hub that leaves its log behind when the run modes destroy it.
+class LoggingHub : public ScriptedHub {
+ public:
+  explicit LoggingHub(std::vector<std::string>& sink) : sink_(sink) {}
+  ~LoggingHub() override { sink_ = log; }
+
+ private:
+  std::vector<std::string>& sink_;
+};
+
 // Records what the run modes handed on instead of running the real flows.
 struct Recorder {
   int installFlowCalls = 0;
@@ -33,6 +43,8 @@ struct Recorder {
   HubConfig config;
   ScriptedHub* hub = nullptr;
   std::deque<HubResult> hubResults;
+  std::deque<int> answers;
+  std::vector<std::string> hubLog;
   bool hubOpens = true;
 
   StartUpServices services() {
@@ -43,8 +55,9 @@ struct Recorder {
         error = "no display";
         return nullptr;
       }
-      auto scripted = std::make_unique<ScriptedHub>();
+      auto scripted = std::make_unique<LoggingHub>(hubLog);
       scripted->results = hubResults;
+      scripted->answers = answers;
       hub = scripted.get();
       return scripted;
     };
@@ -208,7 +221,9 @@ TEST(HubLoop, DispatchesEveryAction) {
   TempFolder folder;
   makeInstalledData(folder.path());
   writeFile(folder / "corvel.exe", "game");
-  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", std::nullopt}, {"CORVEL_GAME_DIR", std::nullopt}};
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", std::nullopt},
+                       {"CORVEL_GAME_DIR", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home"}};
 
   // Quit ends with 0 and runs nothing.
   Recorder quit;
@@ -246,6 +261,30 @@ TEST(HubLoop, DispatchesEveryAction) {
   closed.hubResults = {HubResult{HubAction::Update, 0, "", ""}, HubResult{HubAction::Play, 0, "", ""}};
   EXPECT_EQ(start({}, folder.path(), 1, closed).code, 0);
   EXPECT_EQ(closed.installFlowCalls, 0);
+}
+
+TEST(HubLoop, TheInstalledLauncherOffersShortcutsOnce) {
+  TempFolder folder;
+  makeInstalledData(folder / "game");
+  writeFile(folder / "game/corvel.exe", "game");
+  writeFile(folder / "game/corvel-launcher.exe", "launcher");
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", (folder / "desk").string() + "|" + (folder / "menu").string()}};
+
+  Recorder first;
+  first.answers = {0};
+  EXPECT_EQ(start({}, folder / "game", 1, first).code, 0);
+  ASSERT_EQ(first.hubLog.size(), 2u);
+  EXPECT_EQ(first.hubLog[0],
+            "ask: Shortcuts | Start Project Vantrel from your desktop or the Start menu, without opening its folder. "
+            "[x] Add a desktop shortcut [x] Add to the Start menu -> OK");
+  EXPECT_EQ(first.hubLog[1], "run");
+  EXPECT_TRUE(fs::exists(folder / "desk/project-vantrel.desktop"));
+  EXPECT_TRUE(fs::exists(folder / "menu/project-vantrel.desktop"));
+
+  // The answer is remembered: the next start does not ask again.
+  Recorder second;
+  start({}, folder / "game", 1, second);
+  EXPECT_EQ(second.hubLog, std::vector<std::string>{"run"});
 }
 
 TEST(HubLoop, TestPressesEndScriptedRunsWithTheirCodes) {
