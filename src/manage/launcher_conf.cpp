@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "common/text.h"
 #include "common/website.h"
 
@@ -100,26 +101,9 @@ bool writeLauncherConf(const fs::path& installFolder, const std::string& key, co
   }
   if (!placed) written.push_back(newLine);
 
-  fs::path part = file;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : written) out << line << '\n';
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(part, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(part, file, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const std::string& line : written) text += line + '\n';
+  return replaceFileWhole(file, text);
 }
 
 bool setUpdateCheck(const fs::path& installFolder, bool on) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/replace_file.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "online/online_code.h"
@@ -216,25 +217,9 @@ EnvironmentList coopSaveEnvironment(const std::filesystem::path& coopSaveFolder,
 bool sendReplyCode(const std::filesystem::path& installFolder, std::string_view boxText, std::string& error) {
   std::string code;
   if (!checkReplyCode(boxText, code, error)) return false;
-  const std::filesystem::path target = installFolder / kReplyFileName;
-  std::filesystem::path part = target;
-  part += ".part";
-  std::error_code ignored;
-  {
-    std::ofstream file(part, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) return fail(error, "Could not write " + pathText(part) + ".");
-    file << code << "\n";
-    file.close();
-    if (!file) {
-      std::filesystem::remove(part, ignored);
-      return fail(error, "Could not write " + pathText(part) + ".");
-    }
-  }
-  std::error_code renameError;
-  std::filesystem::rename(part, target, renameError);
-  if (renameError) {
-    std::filesystem::remove(part, ignored);
-    return fail(error, "Could not write " + pathText(target) + ".");
+  std::filesystem::path failedPath;
+  if (!replaceFileWhole(installFolder / kReplyFileName, code + "\n", &failedPath)) {
+    return fail(error, "Could not write " + pathText(failedPath) + ".");
   }
   return true;
 }
