@@ -167,6 +167,19 @@ ScaleChoice computeScale(int layoutWidth, int layoutHeight) {
   return {scale, false};
 }
 
+void setWindowIcon(SDL_Window* window) {
+  DecodedImage icon;
+  std::string iconError;
+  if (decodePicture(embedded::windowIconPng(), icon, iconError) && icon.width == 64 && icon.height == 64) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), 64, 64, 32, 64 * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fonts
 
@@ -318,16 +331,7 @@ bool WindowShell::open(ShellContent& content, std::string& error) {
   SDL_SetWindowMinimumSize(s.window, roundSize(kMinimumLayoutWidth * s.scale),
                            roundSize(kMinimumLayoutHeight * s.scale));
 
-  DecodedImage icon;
-  std::string iconError;
-  if (decodePicture(embedded::windowIconPng(), icon, iconError) && icon.width == 64 && icon.height == 64) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), 64, 64, 32, 64 * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
-    if (surface != nullptr) {
-      SDL_SetWindowIcon(s.window, surface);
-      SDL_FreeSurface(surface);
-    }
-  }
+  setWindowIcon(s.window);
 
   s.glContext = SDL_GL_CreateContext(s.window);
   if (s.glContext == nullptr) {

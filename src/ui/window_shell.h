@@ -80,6 +80,10 @@ struct ScaleChoice {
 // CORVEL_LAUNCHER_TEST_DISPLAY set (even empty) it prints the "launcher scale" line.
 ScaleChoice computeScale(int layoutWidth, int layoutHeight);
 
+// Gives the window the launcher's icon (the embedded 64 x 64 picture); without it the window
+// keeps the system's default icon.
+void setWindowIcon(SDL_Window* window);
+
 // Adds the three fonts rasterised at `scale` pixels per unit to the current ImGui context's atlas
 // and makes them measure in units.
 void loadFonts(Fonts& fonts, float scale);

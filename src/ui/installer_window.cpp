@@ -1,0 +1,407 @@
+// Index: texts · drawing · opening and closing · the InstallerUi operations · test access
+
+#include "ui/installer_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/status.h"
+#include "common/text.h"
+#include "manage/folder_rules.h"
+#include "ui/pixel_font.h"
+#include "ui/window_shell.h"
+
+namespace tovrik::launcher {
+namespace {
+
+constexpr const char* kTitle = "Project Vantrel Installer";
+constexpr Uint32 kFrameMilliseconds = 33;
+
+struct Colour {
+  Uint8 r, g, b;
+};
+
+constexpr Colour kBackground{10, 16, 31};
+constexpr Colour kHeader{24, 42, 75};
+constexpr Colour kStripe{116, 185, 92};
+constexpr Colour kTitleText{235, 244, 238};
+constexpr Colour kLabelText{174, 203, 221};
+constexpr Colour kFieldFill{238, 242, 246};
+constexpr Colour kFieldOutline{96, 121, 151};
+constexpr Colour kFieldText{28, 37, 49};
+constexpr Colour kButtonFill{91, 161, 76};
+constexpr Colour kButtonHover{137, 205, 106};
+constexpr Colour kButtonGreyed{56, 65, 78};
+constexpr Colour kButtonOutline{183, 225, 163};
+constexpr Colour kButtonText{8, 24, 12};
+constexpr Colour kButtonGreyedText{139, 148, 158};
+constexpr Colour kFooterText{180, 197, 214};
+constexpr Colour kTrack{36, 50, 70};
+
+constexpr SDL_Rect kDiscField{45, 125, 520, 44};
+constexpr SDL_Rect kDiscBrowse{580, 125, 135, 44};
+constexpr SDL_Rect kFolderField{45, 218, 520, 44};
+constexpr SDL_Rect kFolderBrowse{580, 218, 135, 44};
+constexpr SDL_Rect kInstallButton{265, 300, 230, 54};
+constexpr SDL_Rect kTrackRect{45, 373, 670, 12};
+constexpr int kStatusWidth = 670;
+
+int roundSize(float value) { return static_cast<int>(value + 0.5f); }
+
+bool inside(const SDL_Rect& rect, int x, int y) {
+  return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+std::string installerProgressStatus(int percent, const std::string& detail, const std::string& stage) {
+  std::string status = stage;
+  if (percent <= 100) {
+    status += " (" + std::to_string(percent) + "%)";
+  } else {
+    status += "...";
+  }
+  if (!detail.empty()) {
+    const int left = kStatusWidth - kGlyphAdvance * (characterCount(status) + 2);
+    status += ": " + shortenText(detail, left, 1);
+  }
+  return status;
+}
+
+std::string installerCompletionMessage(const std::string& installFolder, const std::string& note,
+                                       bool launcherOpensNext) {
+  std::string message = "Project Vantrel is installed in:\n" + installFolder;
+  if (!note.empty()) message += "\n\n" + note;
+  message +=
+      "\n\nFor VR, start SteamVR with your headset connected before you play. Without it the game plays on "
+      "your monitor.\nIn game, F1 opens the settings; the VR tab is the last one.\nFrom now on, run "
+      "corvel-launcher from this folder to play.";
+  if (launcherOpensNext) message += "\n\nThe launcher of that folder opens next: press Play there when you're ready.";
+  return message;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State and drawing
+
+struct InstallerWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  bool videoStarted = false;
+
+  std::string discImage;
+  std::string installFolder;
+  std::string status;
+  int percent = 0;
+  bool busy = false;
+  Uint32 lastDraw = 0;  // 0 before the first drawing
+
+  // Where the mouse is on the canvas (the renderer turns event positions into canvas units).
+  bool mouseInside = false;
+  int mouseX = -1;
+  int mouseY = -1;
+
+  void setColour(Colour colour) { SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255); }
+
+  void fill(const SDL_Rect& rect, Colour colour) {
+    setColour(colour);
+    SDL_RenderFillRect(renderer, &rect);
+  }
+
+  void outline(const SDL_Rect& rect, Colour colour) {
+    setColour(colour);
+    SDL_RenderDrawRect(renderer, &rect);
+  }
+
+  void text(const std::string& value, int x, int y, int size, Colour colour) {
+    setColour(colour);
+    for (const FontPixel& pixel : fontPixels(value, x, y, size)) {
+      const SDL_Rect square{pixel.x, pixel.y, size, size};
+      SDL_RenderFillRect(renderer, &square);
+    }
+  }
+
+  bool hovered(const SDL_Rect& rect) const { return mouseInside && inside(rect, mouseX, mouseY); }
+
+  void field(const SDL_Rect& rect, const std::string& value, const char* empty) {
+    fill(rect, kFieldFill);
+    outline(rect, kFieldOutline);
+    const std::string shown = shortenText(value.empty() ? std::string(empty) : value, rect.w - 20, 2);
+    text(shown, rect.x + 10, rect.y + 14, 2, kFieldText);
+  }
+
+  void button(const SDL_Rect& rect, const std::string& label, bool greyed) {
+    fill(rect, greyed ? kButtonGreyed : hovered(rect) ? kButtonHover : kButtonFill);
+    outline(rect, kButtonOutline);
+    const int size = rect.w < 151 ? 1 : 2;
+    const int width = kGlyphAdvance * size * characterCount(label);
+    text(label, rect.x + (rect.w - width) / 2, rect.y + (rect.h - kGlyphHeight * size) / 2, size,
+         greyed ? kButtonGreyedText : kButtonText);
+  }
+
+  // Draws the whole canvas; `present` shows it (a capture reads it back first).
+  void draw(bool present) {
+    fill({0, 0, kInstallerCanvasWidth, kInstallerCanvasHeight}, kBackground);
+    fill({0, 0, kInstallerCanvasWidth, 82}, kHeader);
+    fill({0, 78, kInstallerCanvasWidth, 4}, kStripe);
+
+    const std::string title = kTitle;
+    text(title, (kInstallerCanvasWidth - 18 * characterCount(title)) / 2, 29, 3, kTitleText);
+
+    text("Disc image", 45, 101, 2, kLabelText);
+    text("Install to", 45, 194, 2, kLabelText);
+    field(kDiscField, discImage, "No disc image chosen");
+    field(kFolderField, installFolder, "No folder chosen");
+
+    button(kDiscBrowse, "Browse", false);
+    button(kFolderBrowse, "Browse", false);
+    button(kInstallButton, busy ? "Installing" : "Install", busy || discImage.empty() || installFolder.empty());
+
+    text("VR needs SteamVR. In game, F1 opens the settings (VR tab last)", 45, 279, 1, kFooterText);
+
+    if (busy) {
+      fill(kTrackRect, kTrack);
+      if (percent <= 100) {
+        const int clamped = percent < 0 ? 0 : percent;
+        fill({kTrackRect.x, kTrackRect.y, clamped * kTrackRect.w / 100, kTrackRect.h}, kStripe);
+      } else {
+        const int offset = static_cast<int>((SDL_GetTicks() / 8) % 570);
+        fill({kTrackRect.x + offset, kTrackRect.y, 100, kTrackRect.h}, kStripe);
+      }
+    }
+
+    text(shortenText(status, kStatusWidth, 1), 45, 400, 1, kFooterText);
+    if (present) SDL_RenderPresent(renderer);
+    lastDraw = SDL_GetTicks();
+    if (lastDraw == 0) lastDraw = 1;  // 0 means never drawn
+  }
+
+  bool drawnWithin(Uint32 milliseconds) const { return lastDraw != 0 && SDL_GetTicks() - lastDraw < milliseconds; }
+
+  void trackMouse(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+      mouseInside = true;
+      mouseX = event.motion.x;
+      mouseY = event.motion.y;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+      mouseInside = false;
+    }
+  }
+
+  void shutDown() {
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    renderer = nullptr;
+    window = nullptr;
+    videoStarted = false;
+  }
+
+  // When SDL cannot show a box (no display, nothing to draw it with) the text goes to standard
+  // error, as the launcher's other message boxes do, so that it is not lost.
+  static void unshownBox(const char* title, const std::string& message) {
+    std::fprintf(stderr, "%s\n\n%s\n", title, message.c_str());
+    std::fflush(stderr);
+  }
+
+  void messageBox(Uint32 flags, const char* title, const std::string& message) {
+    if (SDL_ShowSimpleMessageBox(flags, title, message.c_str(), window) != 0) unshownBox(title, message);
+  }
+
+  // Shows the failure in the status line and a message box; true when the box was shown and the
+  // user chose "Back to setup" (only offered when `offerSetup`).
+  bool reportFailure(const std::string& message, bool offerSetup) {
+    busy = false;
+    status = "Installation did not finish";
+    draw(true);
+    if (!offerSetup) {
+      messageBox(SDL_MESSAGEBOX_ERROR, kTitle, message);
+      return false;
+    }
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Close"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Back to setup"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_ERROR;
+    box.window = window;
+    box.title = kTitle;
+    box.message = message.c_str();
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+      unshownBox(kTitle, message);
+      return false;
+    }
+    return chosen == 1;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+InstallerWindow::InstallerWindow() : impl_(std::make_unique<Impl>()) {}
+
+InstallerWindow::~InstallerWindow() { impl_->shutDown(); }
+
+bool InstallerWindow::open(std::string& error) {
+  Impl& s = *impl_;
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
+  s.videoStarted = true;
+
+  // Without display bounds computeScale gives 1: the window is then 760 x 430 pixels.
+  const float scale = computeScale(kInstallerCanvasWidth, kInstallerCanvasHeight).scale;
+  s.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              roundSize(kInstallerCanvasWidth * scale), roundSize(kInstallerCanvasHeight * scale),
+                              SDL_WINDOW_SHOWN);
+  if (s.window == nullptr) {
+    error = SDL_GetError();
+    s.shutDown();
+    return false;
+  }
+  setWindowIcon(s.window);
+
+  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+  if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (s.renderer == nullptr) {
+    error = SDL_GetError();
+    s.shutDown();
+    return false;
+  }
+  if (SDL_RenderSetLogicalSize(s.renderer, kInstallerCanvasWidth, kInstallerCanvasHeight) != 0) {
+    error = SDL_GetError();
+    s.shutDown();
+    return false;
+  }
+  s.draw(true);
+  return true;
+}
+
+std::unique_ptr<InstallerUi> openInstallerWindow(std::string& error) {
+  auto window = std::make_unique<InstallerWindow>();
+  if (!window->open(error)) return nullptr;
+  return window;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The InstallerUi operations
+
+bool InstallerWindow::chooseInstall(const PathPicker& pickDiscImage, const PathPicker& pickFolder,
+                                    std::string& discImage, std::string& installFolder) {
+  Impl& s = *impl_;
+  s.busy = false;
+  s.percent = 0;
+  s.status = "Choose your disc image and where to install";
+  s.draw(true);
+
+  for (;;) {
+    SDL_Event event;
+    const bool got = SDL_WaitEventTimeout(&event, static_cast<int>(kFrameMilliseconds)) != 0;
+    if (got) {
+      s.trackMouse(event);
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        return false;
+      }
+      if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
+        const int x = event.button.x;
+        const int y = event.button.y;
+        if (inside(kDiscBrowse, x, y)) {
+          const std::string picked = pickDiscImage ? pickDiscImage() : std::string();
+          if (!picked.empty()) s.discImage = picked;
+        } else if (inside(kFolderBrowse, x, y)) {
+          const std::string picked = pickFolder ? pickFolder() : std::string();
+          if (!picked.empty()) {
+            std::filesystem::path folder;
+            std::string refusal;
+            if (resolveInstallFolder(pathFromText(picked), folder, refusal)) {
+              s.installFolder = pathText(folder);
+            } else {
+              s.status = refusal;
+            }
+          }
+        } else if (inside(kInstallButton, x, y)) {
+          if (!s.discImage.empty() && !s.installFolder.empty()) {
+            s.busy = true;
+            s.status = "Preparing...";
+            discImage = s.discImage;
+            installFolder = s.installFolder;
+            s.draw(true);
+            return true;
+          }
+          s.status = "Choose a disc image and a folder first";
+        }
+      }
+    }
+    if (!s.drawnWithin(kFrameMilliseconds)) s.draw(true);
+  }
+}
+
+void InstallerWindow::progress(int percent, const std::string& detail, const std::string& stage) {
+  Impl& s = *impl_;
+  s.busy = true;
+  s.percent = percent;
+  s.status = installerProgressStatus(percent, detail, stage);
+  // The window must keep answering the system while the install runs, but nothing in it can be
+  // used now: a close request is dropped (the install cannot be stopped half-way).
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) s.trackMouse(event);
+  if (!s.drawnWithin(kFrameMilliseconds)) s.draw(true);
+}
+
+void InstallerWindow::showError(const std::string& message) { impl_->reportFailure(message, false); }
+
+bool InstallerWindow::askBackToSetup(const std::string& message) { return impl_->reportFailure(message, true); }
+
+void InstallerWindow::showComplete(const std::string& installFolder, bool launcherOpensNext) {
+  Impl& s = *impl_;
+  s.percent = 100;
+  s.status = "Installation complete";
+  s.draw(true);
+  const std::string message = installerCompletionMessage(installFolder, note, launcherOpensNext);
+  // No tick boxes in a simple message box: no shortcuts are made from this window.
+  shortcutsAccepted = false;
+  s.messageBox(SDL_MESSAGEBOX_INFORMATION, "Installation complete", message);
+}
+
+void InstallerWindow::setNote(const std::string& text) { note = text; }
+
+// ---------------------------------------------------------------------------------------------
+// Test access
+
+const std::string& InstallerWindow::statusText() const { return impl_->status; }
+
+SDL_Window* InstallerWindow::sdlWindow() const { return impl_->window; }
+
+bool InstallerWindow::capture(DecodedImage& image, std::string& error) {
+  Impl& s = *impl_;
+  if (s.renderer == nullptr) return fail(error, "The installer window is not open.");
+  s.draw(false);
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(s.renderer, &width, &height) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  // Read the whole output: the logical size's viewport would otherwise clip the rectangle.
+  SDL_RenderSetLogicalSize(s.renderer, 0, 0);
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+  const int result =
+      SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), width * 4);
+  SDL_RenderSetLogicalSize(s.renderer, kInstallerCanvasWidth, kInstallerCanvasHeight);
+  if (result != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
+}  // namespace tovrik::launcher
