@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/build_settings.h"
+#include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -107,12 +109,14 @@ class HubRun : public ::testing::Test {
     return folder / "corvel-launcher.exe";
   }
 
-  Picture snapshot(const fs::path& launcher, const std::string& screen, const std::string& scale) {
+  Picture snapshot(const fs::path& launcher, const std::string& screen, const std::string& scale,
+                   Environment hooks = {}, std::string* out = nullptr) {
     const fs::path path = temp / (screen + "-" + scale + ".ppm");
-    const RunResult run = launch(launcher, {},
-                                 {{"CORVEL_LAUNCHER_SNAPSHOT", path.string()},
-                                  {"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", screen},
-                                  {"CORVEL_LAUNCHER_UI_SCALE", scale}});
+    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
+    hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
+    hooks["CORVEL_LAUNCHER_UI_SCALE"] = scale;
+    const RunResult run = launch(launcher, {}, hooks);
+    if (out != nullptr) *out = run.out;
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
     Picture picture;
@@ -195,6 +199,30 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
     EXPECT_LT(overlay.at(2, 1167, 1), home.at(1, 778, 1) - 20);
     EXPECT_GT(overlay.orangeIn(500, 100, 1270, 1070), 1000);  // the box's border and texts
   }
+}
+
+TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {
+  const fs::path launcher = installed();
+  LocalHttpServer server;
+  HttpReply reply;
+  reply.status = 200;
+  reply.body = std::string("{\"version\":\"0.3.1\",\"url\":\"") + launcher::build::website +
+               "/releases/0.3.1\",\"date\":\"2024-06-01\",\"packages\":{\"win64\":{\"file\":\"v.zip\",\"sha256\":\"" +
+               std::string(64, 'c') + "\"}},\"notes\":[\"Faster installs.\"]}";
+  server.setReply("/latest.json", reply);
+  const Environment hooks = {{"CORVEL_LAUNCHER_TEST_UPDATE_URL", server.url("/latest.json")}};
+
+  std::string out;
+  const Picture home = snapshot(launcher, "home", "1", hooks, &out);
+  EXPECT_TRUE(contains(out, "update check: Project Vantrel 0.3.1 is out")) << out;
+  // The notice's green pill at the top right, where the plain home screen shows the background.
+  EXPECT_GT(home.at(1100, 38, 1), 120);
+  EXPECT_LT(home.at(1100, 38, 0), 120);
+
+  const Picture whatsNew = snapshot(launcher, "whatsnew", "1", hooks);
+  // The box's orange border crosses the middle row left of the centre; the screen around is dimmed.
+  EXPECT_GT(whatsNew.orangeIn(140, 380, 180, 400), 20);
+  EXPECT_LT(whatsNew.at(1100, 38, 1), home.at(1100, 38, 1) - 40);
 }
 
 }  // namespace
