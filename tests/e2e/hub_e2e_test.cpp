@@ -154,6 +154,20 @@ TEST_F(HubRun, TestPressesEndTheHubWithTheirCodes) {
   EXPECT_FALSE(headless.timedOut);
 }
 
+TEST_F(HubRun, AClickOnTheInstalledCardPlays) {
+  const fs::path launcher = installed();
+  const RunResult play =
+      launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_TEST_CLICK", "590,400"}});
+  EXPECT_EQ(play.exitCode, 0) << play.out << play.err;
+  EXPECT_TRUE(contains(play.out, "stand-in game: cwd=" + launcher.parent_path().string())) << play.out;
+
+  // A click beside the card does nothing; the test click's frame 40 closes the window.
+  const RunResult beside =
+      launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_TEST_CLICK", "900,400"}});
+  EXPECT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_FALSE(contains(beside.out, "stand-in game:")) << beside.out;
+}
+
 TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
   // Big enough for the search (16 MB at least); a CISO gets no reference check.
   const fs::path discs = temp / "discs";
