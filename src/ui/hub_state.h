@@ -1,10 +1,17 @@
 // The hub's view state, shared by the files that draw the hub's parts. Private to src/ui.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/settings_client.h"
 #include "ui/artwork.h"
 #include "ui/hub_window.h"
 #include "ui/texture.h"
 #include "ui/window_shell.h"
+#include "update/release_check.h"
 
 namespace tovrik::launcher {
 
@@ -24,6 +31,45 @@ struct HubState {
   Texture banner;
   GameArtwork artwork;
   float scale = 1.0f;
+
+  // home
+  int tab = 0;      // 0 Games, 1 Online, 2 Settings, 3 Move Install
+  int lastTab = 0;  // the tab of the previous frame
+  float cardHover = 0;
+
+  // release: the check runs on its own detached thread; the hub reads `done` first, then the
+  // texts under the check's mutex.
+  std::shared_ptr<ReleaseCheck> releaseCheck;
+  bool updateCheckEnabled = true;
+  bool whatsNewOpen = false;
+  std::string whatsNewVersion;
+  std::string whatsNewNotes;
+  std::string whatsNewDate;
+  std::string whatsNewDownloadPage;
+
+  // settings: the installed game's settings exchange (null when not installed here)
+  std::shared_ptr<SettingsClient> settingsClient;
+  std::optional<GameCommand> pendingCommand;
+
+  // move
+  std::string moveDestination;  // the Move Install tab's destination
+
+  // toast
+  std::string toastText;
+  float toastTime = 0;
+
+  // test
+  std::string testPress;
+  bool pressKofi = false;
+  bool pressAddSteam = false;
+  bool pressInstall = false;
+  std::string pressCode;
+  bool pressCodeIsReply = false;
+
+  void showToast(const std::string& text) {
+    toastText = text;
+    toastTime = 3.5f;
+  }
 };
 
 }  // namespace tovrik::launcher

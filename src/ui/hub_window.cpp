@@ -1,18 +1,31 @@
-// Index: HubWindow::Impl · opening · the hub frame · running
+// Index: HubWindow::Impl as the shell's content · opening · snapshot screens · running ·
+// openHubWindow
 
 #include "ui/hub_window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cfloat>
-#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <utility>
 
+#include "common/build_settings.h"
+#include "common/status.h"
+#include "common/text.h"
+#include "disc/disc_image.h"
 #include "imgui.h"
+#include "manage/launcher_conf.h"
+#include "platform/shell.h"
 #include "ui/artwork.h"
-#include "ui/hub_state.h"
+#include "ui/hub_impl.h"
+#include "ui/hub_tabs.h"
+#include "ui/hub_widgets.h"
 #include "ui/style.h"
-#include "ui/window_shell.h"
+#include "update/release_check.h"
+#include "update/update_from_download.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -20,45 +33,63 @@ namespace {
 constexpr const char* kTitleLine = "Project Vantrel 0.3.0  (Open Corvel 0.9.2)";
 constexpr const char* kHintLine =
     "VR needs SteamVR and a headset. Start SteamVR first; without it the game plays on your monitor.";
+constexpr const char* kShortcutsText =
+    "Start Project Vantrel from your desktop or the Start menu, without opening its folder.";
 
-// What is drawn over the hub.
-enum class Screen { Hub = 0, InstallForm = 1, Progress = 2, Question = 3 };
-
-// Text centred on a point, in a font at a size in units.
-void centredText(ImDrawList* list, ImFont* font, float size, ImVec2 centre, ImU32 colour, const char* text) {
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
-  list->AddText(font, size, ImVec2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour, text);
-}
-
-ImTextureID textureId(const Texture& texture) {
-  return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture.id));
+// Without a display SDL falls back to its offscreen driver, whose window nobody would see: the
+// launcher would wait for clicks that never come. A snapshot (drawn offscreen anyway) or a driver
+// named in SDL_VIDEODRIVER is let through.
+bool displayAvailable(std::string& error) {
+  if (!environmentValue("SDL_VIDEODRIVER").empty() || !environmentValue("CORVEL_LAUNCHER_SNAPSHOT").empty()) {
+    return true;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver != nullptr ? driver : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (name == "offscreen" || name == "dummy") return fail(error, "no display was found");
+  return true;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// HubWindow::Impl
+// HubWindow::Impl as the shell's content
 
-struct HubWindow::Impl final : ShellContent {
-  // The shell is declared first so that it is destroyed last: the hub's textures go while the
-  // GL context still exists.
-  WindowShell shell;
-  HubConfig config;
-  HubResult result;
-  std::unique_ptr<HubState> hubState;
-  Screen screen = Screen::Hub;
+void HubWindow::Impl::scaleChanged(float scale, const Fonts& fonts) {
+  hubState->scale = scale;
+  hubState->fonts = fonts;
+  deleteTexture(hubState->banner);
+  hubState->banner = makeBannerTexture(static_cast<int>(160 * scale + 0.5f));
+}
 
-  void scaleChanged(float scale, const Fonts& fonts) override {
-    hubState->scale = scale;
-    hubState->fonts = fonts;
-    deleteTexture(hubState->banner);
-    hubState->banner = makeBannerTexture(static_cast<int>(160 * scale + 0.5f));
+void HubWindow::Impl::drawFrame(const FrameInfo& frame) {
+  drawHub(frame, screen == Screen::Hub);
+  switch (screen) {
+    case Screen::InstallForm: drawInstallForm(frame); break;
+    case Screen::Progress: drawProgress(frame); break;
+    case Screen::Question: drawQuestion(frame); break;
+    case Screen::Hub: break;
   }
+}
 
-  void drawFrame(const FrameInfo& frame) override { drawHub(frame, screen == Screen::Hub); }
+bool HubWindow::Impl::snapshotPending() {
+  if (hubState->releaseCheck && !hubState->releaseCheck->done.load()) return true;
+  return discSearch && !discSearch->finished.load();
+}
 
-  void drawHub(const FrameInfo& frame, bool interactive);
-};
+bool HubWindow::Impl::holdSnapshot() {
+  if (snapshotScreen != "whatsnew" || whatsNewShown || !hubState->releaseCheck) return false;
+  ReleaseCheck& check = *hubState->releaseCheck;
+  if (!check.done.load()) return false;
+  {
+    std::lock_guard lock(check.mutex);
+    if (!check.answered || !check.newer) return false;
+  }
+  openWhatsNew();
+  whatsNewShown = true;
+  return true;
+}
 
 void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
   HubState& hub = *hubState;
@@ -72,7 +103,7 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
                                  ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::Begin("##hub", nullptr, flags);
-  ImGui::BeginDisabled(!interactive);
+  ImGui::BeginDisabled(!interactive || hub.whatsNewOpen);
   ImDrawList* list = ImGui::GetWindowDrawList();
 
   // Banner, centred at the top.
@@ -91,9 +122,56 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
               kTitleLine);
   centredText(list, hub.fonts.small, 16, ImVec2(display.x / 2, baseline + 37), palette::withAlpha(palette::cream, 0.9f),
               kHintLine);
+  float top = baseline + 52;
+
+  if (config.needsInstall) {
+    hub.tab = hub.lastTab = 0;
+    drawHomeCard(frame, top);
+  } else {
+    drawTabRow(display.x, top);
+    top += 42;
+    switch (hub.tab) {
+      case 1:
+        drawOnlineTab(hub, display, top);
+        break;
+      case 2:
+        if (!hub.settingsClient) {
+          centredText(list, hub.fonts.body, 21, ImVec2(display.x / 2, top + 80), palette::withAlpha(palette::orange, 1),
+                      "Settings are available once the game is installed.");
+        } else {
+          {
+            std::lock_guard lock(hub.settingsClient->mutex);
+            drawSettingsTab(hub, display, top);
+          }
+          startGameCommand(hub.pendingCommand, hub.settingsClient);
+        }
+        break;
+      case 3:
+        drawMoveInstallTab(hub, display, top);
+        break;
+      default:
+        drawHomeCard(frame, top);
+        break;
+    }
+    hub.lastTab = hub.tab;
+  }
+
+  drawReleaseNotice(frame);
+  drawSupportLink(frame);
+  drawInstallLocation(frame);
+  drawToast(frame);
 
   ImGui::EndDisabled();
   ImGui::End();
+
+  if (hub.whatsNewOpen && interactive) drawWhatsNew(frame);
+}
+
+void HubWindow::Impl::requestAction(HubAction action) {
+  // Move Install is not part of this version, so no copy can be running here.
+  result.action = action;
+  result.value = 0;
+  hubState->resultReady = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,16 +182,118 @@ HubWindow::~HubWindow() = default;
 
 bool HubWindow::open(const HubConfig& config, std::string& error) {
   auto impl = std::make_unique<Impl>();
+  impl->owner = this;
   impl->config = config;
   impl->hubState = std::make_unique<HubState>();
-  impl->hubState->config = &impl->config;
-  impl->hubState->result = &impl->result;
-  if (!impl->shell.open(*impl, error)) return false;
+  HubState& hub = *impl->hubState;
+  hub.config = &impl->config;
+  hub.result = &impl->result;
+  if (!displayAvailable(error) || !impl->shell.open(*impl, error)) return false;
 
-  loadGameArtwork(impl->hubState->artwork, impl->config.dataDirPath);
+  loadGameArtwork(hub.artwork, impl->config.dataDirPath);
+  removeOldBoxArt();
+  removeUpdateFolder();
+
+  const bool snapshot = impl->shell.snapshotActive();
+  if (snapshot) {
+    impl->snapshotScreen = environmentValue("CORVEL_LAUNCHER_SNAPSHOT_SCREEN");
+    if (impl->snapshotScreen.empty()) impl->snapshotScreen = "home";
+  }
+
+  if (!impl->config.needsInstall && impl->config.runningFromInstall) {
+    const std::filesystem::path folder = pathFromText(impl->config.launcherFolder);
+    hub.updateCheckEnabled = isUpdateCheckOn(folder);
+    // A snapshot never asks the real site; a test address still answers.
+    const bool builtInAddress = updateUrl().starts_with(build::website);
+    if (hub.updateCheckEnabled && snapshot && builtInAddress) {
+      std::printf("update check: %s\n", "offline, not asked");
+      std::fflush(stdout);
+    } else {
+      hub.releaseCheck = startReleaseCheck(folder);
+    }
+  }
+  if (!impl->config.needsInstall && impl->config.runningFromInstall && !impl->config.gameExe.empty()) {
+    hub.settingsClient =
+        createSettingsClient(pathFromText(impl->config.gameExe), pathFromText(impl->config.launcherFolder));
+  }
+
+  std::string press = environmentValue("CORVEL_LAUNCHER_TEST_PRESS");
+  if (press.starts_with("join:") || press.starts_with("reply:")) {
+    hub.pressCodeIsReply = press.starts_with("reply:");
+    hub.pressCode = press.substr(press.find(':') + 1);
+    press = hub.pressCodeIsReply ? "reply" : "join";
+  } else if (press.starts_with("coop-join:")) {
+    hub.pressCode = press.substr(press.find(':') + 1);
+    hub.pressCodeIsReply = false;
+    press = "coop-join";
+  }
+  if (press == "update") {
+    impl->updatePressPending = true;
+  } else if (press == "kofi") {
+    hub.pressKofi = true;
+  } else if (press == "install") {
+    hub.pressInstall = true;
+    impl->autoInstall = true;
+  } else if (press == "addsteam") {
+    hub.pressAddSteam = true;
+  } else if (press == "move") {
+    hub.tab = 3;
+    hub.moveDestination = environmentValue("CORVEL_LAUNCHER_TEST_MOVE_TO");
+  } else if (!press.empty()) {
+    hub.testPress = press;
+    hub.tab = 1;
+  }
+
   impl->shell.restartClock();
   impl_ = std::move(impl);
+  if (snapshot) prepareSnapshotScreen();
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshot screens
+
+void HubWindow::prepareSnapshotScreen() {
+  Impl& impl = *impl_;
+  const std::string& what = impl.snapshotScreen;
+  const auto drawForever = [&impl] {
+    // The shell's snapshot step ends the process once the frame is taken.
+    while (true) impl.shell.runFrame();
+  };
+  DiscImageInfo nkitCiso;
+  nkitCiso.isCiso = true;
+  nkitCiso.isNkit = true;
+
+  if (what.starts_with("online")) {
+    impl.hubState->tab = 1;
+  } else if (what.starts_with("settings")) {
+    impl.hubState->tab = 2;
+  } else if (what == "move") {
+    impl.hubState->tab = 3;
+  } else if (what == "paths-search") {
+    impl.installFolder = pathText(programsInstallFolder());
+    impl.screen = Screen::InstallForm;
+    impl.startDiscSearch();
+    drawForever();
+  } else if (what == "paths") {
+    impl.discImage = "D:\\Games\\Tovrik (USA) (Rev 1).ciso";
+    impl.installFolder = "D:\\Games\\Project Vantrel";
+    impl.screen = Screen::InstallForm;
+    drawForever();
+  } else if (what == "progress") {
+    setNote(cisoNote(nkitCiso));
+    progress(42, "dataDir/arcs/tovris.arc", "Extracting");
+    drawForever();
+  } else if (what == "complete") {
+    setNote(cisoNote(nkitCiso));
+    offeredShortcuts = {{"Add a desktop shortcut", true, 1}, {"Add to the Start menu", true, 2}};
+    showComplete("D:\\Games\\Project Vantrel", true);
+    drawForever();
+  } else if (what == "shortcuts") {
+    std::vector<ChoiceItem> choices = {{"Add a desktop shortcut", true, 1}, {"Add to the Start menu", false, 2}};
+    ask("Shortcuts", kShortcutsText, "OK", "", false, &choices);
+    drawForever();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,6 +305,11 @@ HubResult HubWindow::runUntilAction() {
   impl.screen = Screen::Hub;
   impl.hubState->resultReady = false;
   impl.result = HubResult{};
+  if (impl.updatePressPending) {
+    impl.updatePressPending = false;
+    impl.result.action = HubAction::Update;
+    return impl.result;
+  }
   while (true) {
     if (impl.shell.quitRequested()) {
       impl.result.action = HubAction::Quit;
@@ -139,6 +324,35 @@ HubResult HubWindow::runUntilAction() {
 void HubWindow::runFrames(int count) {
   if (!impl_) return;
   for (int i = 0; i < count && !impl_->shell.quitRequested(); ++i) impl_->shell.runFrame();
+}
+
+void HubWindow::requestAction(HubAction action) {
+  if (impl_) impl_->requestAction(action);
+}
+
+bool HubWindow::playRequested() const { return impl_ && impl_->playRequested; }
+bool HubWindow::updateRequested() const { return impl_ && impl_->updateRequested; }
+
+bool HubWindow::waitForRelease(int seconds, ReleaseInfo& release) {
+  if (!impl_ || !impl_->hubState->releaseCheck) return false;
+  ReleaseCheck& check = *impl_->hubState->releaseCheck;
+  for (long waited = 0; !check.done.load() && waited < seconds * 1000L; waited += 50) {
+    SDL_PumpEvents();
+    SDL_Delay(50);
+  }
+  if (!check.done.load()) return false;
+  std::lock_guard lock(check.mutex);
+  if (check.answered) release = check.info;
+  return check.answered;
+}
+
+// ---------------------------------------------------------------------------------------------
+// openHubWindow
+
+std::unique_ptr<Hub> openHubWindow(const HubConfig& config, std::string& error) {
+  auto hub = std::make_unique<HubWindow>();
+  if (!hub->open(config, error)) return nullptr;
+  return hub;
 }
 
 }  // namespace tovrik::launcher

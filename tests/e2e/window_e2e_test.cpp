@@ -172,9 +172,10 @@ TEST_F(WindowTest, SnapshotFileHoldsTheTopRowFirst) {
   EXPECT_TRUE(near(picture, 1179, 0, 9, 34, 14));
   EXPECT_TRUE(near(picture, 0, 779, 28, 84, 36)) << picture.at(0, 779, 0) << "," << picture.at(0, 779, 1);
   EXPECT_TRUE(near(picture, 1179, 779, 28, 84, 36));
-  // The banner and the title line are orange and at the top.
+  // The banner and the title line are orange and at the top; the install location's orange text
+  // sits on the bottom line.
   EXPECT_GT(orangePixels(picture, 0, 200), 2000);
-  EXPECT_EQ(orangePixels(picture, 480, 780), 0);
+  EXPECT_GT(orangePixels(picture, 745, 770), 20);
 }
 
 TEST_F(WindowTest, LayoutUnitsBecomeScaledPixelsFromTheTopLeft) {

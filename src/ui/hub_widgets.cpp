@@ -1,0 +1,127 @@
+#include "ui/hub_widgets.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+
+#include "ui/hub_state.h"
+#include "ui/style.h"
+#include "ui/text_fit.h"
+
+namespace tovrik::launcher {
+
+ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
+
+ImTextureID textureId(const Texture& texture) {
+  return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture.id));
+}
+
+float textWidth(ImFont* font, float size, const std::string& text) {
+  return font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str(), text.c_str() + text.size()).x;
+}
+
+void centredText(ImDrawList* list, ImFont* font, float size, ImVec2 centre, ImU32 colour, const std::string& text) {
+  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str(), text.c_str() + text.size());
+  list->AddText(font, size, ImVec2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour, text.c_str(),
+                text.c_str() + text.size());
+}
+
+void shadeVertical(ImDrawList* list, int firstVertex, float top, float bottom, ImU32 colourTop, ImU32 colourBottom) {
+  const ImVec4 a = ImGui::ColorConvertU32ToFloat4(colourTop);
+  const ImVec4 b = ImGui::ColorConvertU32ToFloat4(colourBottom);
+  const float span = std::max(bottom - top, 1.0f);
+  for (int i = firstVertex; i < list->VtxBuffer.Size; ++i) {
+    ImDrawVert& vertex = list->VtxBuffer[i];
+    const float t = std::clamp((vertex.pos.y - top) / span, 0.0f, 1.0f);
+    vertex.col = ImGui::ColorConvertFloat4ToU32(
+        ImVec4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t));
+  }
+}
+
+void drawBoxFrame(ImDrawList* list, ImVec2 min, ImVec2 max, ImU32 fillTop, ImU32 fillBottom) {
+  list->AddRectFilled(ImVec2(min.x + 8, min.y + 12), ImVec2(max.x + 8, max.y + 12), rgba(0, 0, 0, 110), 22);
+  const int first = list->VtxBuffer.Size;
+  list->AddRectFilled(min, max, fillTop, 22);
+  shadeVertical(list, first, min.y, max.y, fillTop, fillBottom);
+  list->AddRect(ImVec2(min.x - 6, min.y - 6), ImVec2(max.x + 6, max.y + 6), rgba(2, 12, 4, 255), 26, 0, 12);
+  list->AddRect(min, max, palette::withAlpha(palette::orange, 1), 22, 0, 3);
+  list->AddRectFilled(ImVec2(min.x + 24, min.y + 8), ImVec2(max.x - 24, min.y + 22), rgba(255, 255, 255, 22), 8);
+}
+
+void dimDisplay(ImDrawList* list, ImVec2 display) {
+  // The window's own clip rectangle leaves out its padding; the dimming covers everything.
+  list->PushClipRect(ImVec2(0, 0), display, false);
+  list->AddRectFilled(ImVec2(0, 0), display, rgba(2, 12, 4, 170));
+  list->PopClipRect();
+}
+
+ImVec2 modalBox(ImVec2 display, ImVec2 box) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(display);
+  ImGui::Begin("##modal", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  dimDisplay(list, display);
+  const ImVec2 min((display.x - box.x) / 2, (display.y - box.y) / 2);
+  const ImVec2 max(min.x + box.x, min.y + box.y);
+  drawBoxFrame(list, min, max, rgba(14, 52, 20, 250), rgba(8, 32, 12, 250));
+  return ImVec2(min.x + 34, min.y + 28);
+}
+
+bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primary) {
+  return pillButton(hub, label, size, primary, false);
+}
+
+bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primary, bool disabled) {
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const ImVec2 max(min.x + size.x, min.y + size.y);
+  if (disabled) ImGui::BeginDisabled();
+  bool clicked = ImGui::InvisibleButton(label, size);
+  if (disabled) ImGui::EndDisabled();
+  const bool hovered = !disabled && ImGui::IsItemHovered();
+  const bool held = !disabled && ImGui::IsItemActive();
+  if (disabled) clicked = false;
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+
+  ImVec4 fill = primary ? palette::green : ImVec4(0.16f, 0.45f, 0.20f, 1.0f);
+  if (disabled) fill = ImVec4(0.35f, 0.42f, 0.36f, 1.0f);
+  else if (held) fill = palette::darkGreen;
+  else if (hovered) fill = palette::lightGreen;
+
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const float rounding = size.y / 2;
+  const Texture& texture = hub.artwork.buttonTexture;
+  if (texture.id != 0) {
+    const auto bright = [](float c) { return std::min(c * 1.6f, 1.0f); };
+    const ImU32 tint = ImGui::ColorConvertFloat4ToU32(ImVec4(bright(fill.x), bright(fill.y), bright(fill.z), 1.0f));
+    const float end = 44.0f * size.y / 88.0f;
+    const ImTextureID id = textureId(texture);
+    list->AddImage(id, min, ImVec2(min.x + end, max.y), ImVec2(0, 0), ImVec2(0.275f, 1), tint);
+    list->AddImage(id, ImVec2(min.x + end, min.y), ImVec2(max.x - end, max.y), ImVec2(0.275f, 0), ImVec2(0.725f, 1),
+                   tint);
+    list->AddImage(id, ImVec2(max.x - end, min.y), max, ImVec2(0.725f, 0), ImVec2(1, 1), tint);
+  } else {
+    list->AddRectFilled(min, max, palette::withAlpha(fill, 0.9f), rounding);
+    list->AddRectFilled(ImVec2(min.x + 0.6f * rounding, min.y + 3), ImVec2(max.x - 0.6f * rounding, min.y + 0.45f * size.y),
+                        rgba(255, 255, 255, 48), rounding);
+  }
+  const ImVec4 border = hovered || primary ? palette::orange : palette::borderOrange;
+  list->AddRect(min, max, palette::withAlpha(border, 1), rounding, 0, 2);
+  // The label: without the "##id" part, when there is one.
+  std::string text = label;
+  const size_t hidden = text.find("##");
+  if (hidden != std::string::npos) text.resize(hidden);
+  centredText(list, hub.fonts.body, 21, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2),
+              palette::withAlpha(palette::orange, 1), text);
+  return clicked;
+}
+
+std::string fitText(ImFont* font, float size, const std::string& text, float maxWidth) {
+  return fitTextToWidth(text, maxWidth, [font, size](const std::string& candidate) {
+    return textWidth(font, size, candidate);
+  });
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,12 @@
+#include "ui/hub_tabs.h"
+
+#include "ui/hub_state.h"
+
+namespace tovrik::launcher {
+
+void drawMoveInstallTab(HubState& hub, ImVec2 display, float top) {
+  // This version has no move install tab yet; it says so rather than show controls that do nothing.
+  drawTabNotice(hub, display, top, "This tab comes in a later version.");
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,243 @@
+// The launcher's hub window end to end, under the test's X display (xvfb-run with Mesa's
+// software renderer): the test presses, the install flow inside the hub answered by the scripted
+// question box, and snapshots of the hub's screens. Every run ends by itself through these hooks.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/build_settings.h"
+#include "support/http_server.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // RGB, rows from the top
+
+  int at(int x, int y, int channel) const {
+    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
+  }
+  bool orange(int x, int y) const { return at(x, y, 0) > 200 && at(x, y, 1) > 90 && at(x, y, 1) < 200 && at(x, y, 2) < 100; }
+  int orangeIn(int x0, int y0, int x1, int y1) const {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) count += orange(x, y) ? 1 : 0;
+    }
+    return count;
+  }
+};
+
+bool readPpm(const fs::path& path, Picture& picture) {
+  const std::string bytes = readFile(path);
+  int width = 0, height = 0, consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
+  // The header's last line feed is followed by pixels that may look like white space to sscanf.
+  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  if (bytes.compare(0, header.size(), header) != 0) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = bytes.substr(header.size());
+  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
+}
+
+class HubRun : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    fs::create_directories(temp / "home");
+  }
+
+  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
+                   bool withDisplay = true) {
+    RunRequest request;
+    request.program = launcher;
+    request.arguments = arguments;
+    request.environment = isolatedEnvironment(temp / "home");
+    if (withDisplay) request.environment["DISPLAY"] = std::getenv("DISPLAY");
+    request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    request.environment["SDL_VIDEODRIVER"] = std::nullopt;
+    request.environment["CORVEL_OFFLINE"] = "1";
+    for (const char* name :
+         {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",
+          "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_SNAPSHOT",
+          "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "CORVEL_LAUNCHER_TEST_ANSWER",
+          "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL", "CORVEL_LAUNCHER_TEST_DISC_ROOTS"}) {
+      request.environment[name] = std::nullopt;
+    }
+    for (const auto& [name, value] : hooks) request.environment[name] = value;
+    request.workingFolder = temp.path();
+    request.timeoutSeconds = 120;
+    return runProgram(request);
+  }
+
+  fs::path sampleDisc(const std::string& name, const std::vector<std::string>& options) {
+    RunRequest request;
+    request.program = toolsFolder() / "sample-disc";
+    request.arguments = {(temp / name).string()};
+    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
+    const RunResult made = runProgram(request);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return temp / name;
+  }
+
+  // An installation made by the launcher itself from the sample disc; returns its launcher.
+  fs::path installed() {
+    const fs::path folder = temp / "installed";
+    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
+                                 {"--rom", sampleDisc("disc.iso", {}).string(), "--install-dir", folder.string(),
+                                  "--extract-only"},
+                                 {}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return folder / "corvel-launcher.exe";
+  }
+
+  Picture snapshot(const fs::path& launcher, const std::string& screen, const std::string& scale,
+                   Environment hooks = {}, std::string* out = nullptr) {
+    const fs::path path = temp / (screen + "-" + scale + ".ppm");
+    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
+    hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
+    hooks["CORVEL_LAUNCHER_UI_SCALE"] = scale;
+    const RunResult run = launch(launcher, {}, hooks);
+    if (out != nullptr) *out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
+    Picture picture;
+    EXPECT_TRUE(readPpm(path, picture)) << screen;
+    return picture;
+  }
+};
+
+TEST_F(HubRun, TestPressesEndTheHubWithTheirCodes) {
+  const fs::path launcher = installed();
+
+  const RunResult update = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "update"},
+                                                 {"CORVEL_LAUNCHER_TEST_ANSWER", "1"}});
+  EXPECT_EQ(update.exitCode, 3) << update.out << update.err;
+  EXPECT_TRUE(contains(update.out, "update check: offline, not asked\n")) << update.out;
+  EXPECT_TRUE(contains(update.out, "ask: Updating Project Vantrel | ")) << update.out;
+  EXPECT_TRUE(contains(update.out, "update: back to the home screen (the questions above say how it went)\n"));
+
+  fs::create_directories(temp / "steam");
+  const RunResult steam = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "addsteam"},
+                                                {"CORVEL_LAUNCHER_TEST_STEAM_DIR", (temp / "steam").string()},
+                                                {"CORVEL_LAUNCHER_TEST_ANSWER", "0"}});
+  EXPECT_EQ(steam.exitCode, 4) << steam.out << steam.err;
+  EXPECT_TRUE(contains(steam.out, "ask: No Steam account | ")) << steam.out;
+  EXPECT_TRUE(contains(steam.out, "addsteam: back to the home screen (the line above says how it went)\n"));
+
+  const RunResult kofi = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "kofi"}});
+  EXPECT_EQ(kofi.exitCode, 0) << kofi.out << kofi.err;
+  EXPECT_TRUE(contains(kofi.out, "open url: https://")) << kofi.out;
+
+  // Without a display the hub is not opened on SDL's invisible offscreen driver.
+  const RunResult headless = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "update"}}, false);
+  EXPECT_TRUE(contains(headless.err, "Could not open the launcher window (no display was found); using the installer."))
+      << headless.err;
+  EXPECT_FALSE(headless.timedOut);
+}
+
+TEST_F(HubRun, AClickOnTheInstalledCardPlays) {
+  const fs::path launcher = installed();
+  const RunResult play =
+      launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_TEST_CLICK", "590,400"}});
+  EXPECT_EQ(play.exitCode, 0) << play.out << play.err;
+  EXPECT_TRUE(contains(play.out, "stand-in game: cwd=" + launcher.parent_path().string())) << play.out;
+
+  // A click beside the card does nothing; the test click's frame 40 closes the window.
+  const RunResult beside =
+      launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_TEST_CLICK", "900,400"}});
+  EXPECT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_FALSE(contains(beside.out, "stand-in game:")) << beside.out;
+}
+
+TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
+  // Big enough for the search (16 MB at least); a CISO gets no reference check.
+  const fs::path discs = temp / "discs";
+  fs::create_directories(discs);
+  const fs::path disc = sampleDisc("discs/Tovrik.ciso", {"--ciso", "--file-size", "20000000"});
+  const fs::path folder = temp / "home/.local/share/Programs/Project Vantrel";
+
+  const RunResult run = launch(packageFolder() / "corvel-launcher.exe", {},
+                               {{"CORVEL_LAUNCHER_TEST_PRESS", "install"},
+                                {"CORVEL_LAUNCHER_TEST_DISC_ROOTS", discs.string()},
+                                {"CORVEL_LAUNCHER_TEST_ANSWER", "0"}});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "install card: " + disc.string() + " -> " + folder.string() + "\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "ask: Installation complete | Project Vantrel is installed in:\n" + folder.string()))
+      << run.out;
+  EXPECT_TRUE(contains(run.out, "Your disc image is a CISO file.")) << run.out;
+  EXPECT_TRUE(contains(run.out, "-> Open the launcher\n")) << run.out;
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+}
+
+TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
+  const fs::path launcher = installed();
+  // Installed: the tab row (the Games pill is primary) and the update and Add to Steam buttons;
+  // the card's PLAY label only shows on hover.
+  const Picture home = snapshot(launcher, "home", "1");
+  ASSERT_EQ(home.width, 1180);
+  ASSERT_EQ(home.height, 780);
+  EXPECT_GT(home.orangeIn(268, 200, 420, 245), 100);  // the "Games" tab
+  EXPECT_GT(home.orangeIn(0, 740, 400, 775), 50);     // "Installed in: ..."
+
+  // Not installed: no tabs, the "Not installed" label on the card.
+  const Picture bare = snapshot(packageFolder() / "corvel-launcher.exe", "home", "1");
+  ASSERT_EQ(bare.width, 1180);
+  EXPECT_EQ(bare.orangeIn(268, 205, 420, 240), 0);
+  EXPECT_GT(bare.orangeIn(500, 470, 680, 515), 100);
+
+  // The overlays dim the hub: the bottom-left corner is darker than on the home screen.
+  for (const std::string screen : {"paths", "progress", "complete", "shortcuts"}) {
+    SCOPED_TRACE(screen);
+    const Picture overlay = snapshot(launcher, screen, "1.5");
+    ASSERT_EQ(overlay.width, 1770);
+    ASSERT_EQ(overlay.height, 1170);
+    EXPECT_LT(overlay.at(2, 1167, 1), home.at(1, 778, 1) - 20);
+    EXPECT_GT(overlay.orangeIn(500, 100, 1270, 1070), 1000);  // the box's border and texts
+  }
+}
+
+TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {
+  const fs::path launcher = installed();
+  LocalHttpServer server;
+  HttpReply reply;
+  reply.status = 200;
+  reply.body = std::string("{\"version\":\"0.3.1\",\"url\":\"") + launcher::build::website +
+               "/releases/0.3.1\",\"date\":\"2024-06-01\",\"packages\":{\"win64\":{\"file\":\"v.zip\",\"sha256\":\"" +
+               std::string(64, 'c') + "\"}},\"notes\":[\"Faster installs.\"]}";
+  server.setReply("/latest.json", reply);
+  const Environment hooks = {{"CORVEL_LAUNCHER_TEST_UPDATE_URL", server.url("/latest.json")}};
+
+  std::string out;
+  const Picture home = snapshot(launcher, "home", "1", hooks, &out);
+  EXPECT_TRUE(contains(out, "update check: Project Vantrel 0.3.1 is out")) << out;
+  // The notice's green pill at the top right, where the plain home screen shows the background.
+  EXPECT_GT(home.at(1100, 38, 1), 120);
+  EXPECT_LT(home.at(1100, 38, 0), 120);
+
+  const Picture whatsNew = snapshot(launcher, "whatsnew", "1", hooks);
+  // The box's orange border crosses the middle row left of the centre; the screen around is dimmed.
+  EXPECT_GT(whatsNew.orangeIn(140, 380, 180, 400), 20);
+  EXPECT_LT(whatsNew.at(1100, 38, 1), home.at(1100, 38, 1) - 40);
+}
+
+}  // namespace
+}  // namespace tovrik::testing
