@@ -257,14 +257,7 @@ void HubWindow::Impl::drawToast(const FrameInfo& frame) {
 void HubWindow::Impl::drawWhatsNew(const FrameInfo& frame) {
   HubState& hub = *hubState;
   const ImVec2 display(frame.width, frame.height);
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(display);
-  ImGui::Begin("##whatsnew", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings);
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  dimDisplay(list, display);
+  ImDrawList* list = beginDimmedOverlay("##whatsnew", display);
   const float bw = std::min(display.x - 80, 860.0f), bh = display.y - 110;
   const ImVec2 min((display.x - bw) / 2, (display.y - bh) / 2), max(min.x + bw, min.y + bh);
   list->AddRectFilled(ImVec2(min.x + 8, min.y + 12), ImVec2(max.x + 8, max.y + 12), rgba(0, 0, 0, 110), 22);

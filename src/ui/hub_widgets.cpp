@@ -55,15 +55,20 @@ void dimDisplay(ImDrawList* list, ImVec2 display) {
   list->PopClipRect();
 }
 
-ImVec2 modalBox(ImVec2 display, ImVec2 box) {
+ImDrawList* beginDimmedOverlay(const char* name, ImVec2 display) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(display);
-  ImGui::Begin("##modal", nullptr,
+  ImGui::Begin(name, nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
                    ImGuiWindowFlags_NoSavedSettings);
   ImDrawList* list = ImGui::GetWindowDrawList();
   dimDisplay(list, display);
+  return list;
+}
+
+ImVec2 modalBox(ImVec2 display, ImVec2 box) {
+  ImDrawList* list = beginDimmedOverlay("##modal", display);
   const ImVec2 min((display.x - box.x) / 2, (display.y - box.y) / 2);
   const ImVec2 max(min.x + box.x, min.y + box.y);
   drawBoxFrame(list, min, max, rgba(14, 52, 20, 250), rgba(8, 32, 12, 250));

@@ -20,6 +20,11 @@ ImVec2 modalBox(ImVec2 display, ImVec2 box);
 // Dims the whole display, over what was drawn before.
 void dimDisplay(ImDrawList* list, ImVec2 display);
 
+// Begins a borderless full-screen ImGui window (no title bar, resize, move, scroll bar, collapse,
+// background or saved settings) dimmed over the whole display; returns its draw list. The caller
+// ends the window.
+ImDrawList* beginDimmedOverlay(const char* name, ImVec2 display);
+
 // The box's frame alone (shadow, fill, rings, border, highlight), for boxes of other colours.
 void drawBoxFrame(ImDrawList* list, ImVec2 min, ImVec2 max, ImU32 fillTop, ImU32 fillBottom);
 
