@@ -80,6 +80,9 @@ bool resolveInstallFolder(const std::filesystem::path& chosen, std::filesystem::
 
 bool resolveMoveTarget(const std::filesystem::path& current, const std::filesystem::path& chosen,
                        std::filesystem::path& target, std::string& error) {
+  // No folder at all would resolve to an empty target and pass the checks below; it stands for
+  // the folder the launcher is in, which a move can never use.
+  if (chosen.empty()) return fail(error, "The new folder cannot be inside the current installation.");
   std::error_code ignored;
   const std::filesystem::path from = std::filesystem::weakly_canonical(std::filesystem::absolute(current, ignored), ignored);
   std::filesystem::path to = std::filesystem::weakly_canonical(std::filesystem::absolute(chosen, ignored), ignored);

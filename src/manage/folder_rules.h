@@ -31,7 +31,7 @@ bool resolveInstallFolder(const std::filesystem::path& chosen, std::filesystem::
 
 // The folder a move of the installation in `current` to `chosen` uses: `chosen`, or its
 // "Project Vantrel" subfolder when `chosen` holds something. Never the current folder or a folder
-// inside it.
+// inside it (an empty `chosen` is refused as the current folder).
 bool resolveMoveTarget(const std::filesystem::path& current, const std::filesystem::path& chosen,
                        std::filesystem::path& target, std::string& error);
 

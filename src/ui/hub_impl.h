@@ -65,6 +65,7 @@ struct HubWindow::Impl final : ShellContent {
 
   void scaleChanged(float scale, const Fonts& fonts) override;
   void drawFrame(const FrameInfo& frame) override;
+  bool allowClose() override;
   bool snapshotPending() override;
   bool holdSnapshot() override;
 

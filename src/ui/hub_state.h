@@ -9,6 +9,7 @@
 #include "settings/settings_client.h"
 #include "ui/artwork.h"
 #include "ui/hub_window.h"
+#include "ui/move_install_tab.h"
 #include "ui/texture.h"
 #include "ui/window_shell.h"
 #include "update/release_check.h"
@@ -52,7 +53,7 @@ struct HubState {
   std::optional<GameCommand> pendingCommand;
 
   // move
-  std::string moveDestination;  // the Move Install tab's destination
+  MoveTabState move;
 
   // toast
   std::string toastText;

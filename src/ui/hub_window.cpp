@@ -33,6 +33,7 @@ namespace {
 constexpr const char* kTitleLine = "Project Vantrel 0.3.0  (Open Corvel 0.9.2)";
 constexpr const char* kHintLine =
     "VR needs SteamVR and a headset. Start SteamVR first; without it the game plays on your monitor.";
+constexpr const char* kWaitForMove = "Wait for Move Install to finish.";
 constexpr const char* kShortcutsText =
     "Start Project Vantrel from your desktop or the Start menu, without opening its folder.";
 
@@ -71,6 +72,12 @@ void HubWindow::Impl::drawFrame(const FrameInfo& frame) {
     case Screen::Question: drawQuestion(frame); break;
     case Screen::Hub: break;
   }
+}
+
+bool HubWindow::Impl::allowClose() {
+  if (!hubState->move.copying()) return true;
+  hubState->showToast(kWaitForMove);
+  return false;
 }
 
 bool HubWindow::Impl::snapshotPending() {
@@ -123,6 +130,8 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
   centredText(list, hub.fonts.small, 16, ImVec2(display.x / 2, baseline + 37), palette::withAlpha(palette::cream, 0.9f),
               kHintLine);
   float top = baseline + 52;
+  // A move finishes (or reports its failure) whichever tab is shown.
+  followMoveJob(hub.move, pathFromText(config.launcherFolder), config.launcherFileName);
 
   if (config.needsInstall) {
     hub.tab = hub.lastTab = 0;
@@ -168,7 +177,10 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
 }
 
 void HubWindow::Impl::requestAction(HubAction action) {
-  // Move Install is not part of this version, so no copy can be running here.
+  if (hubState->move.copying() && action != HubAction::Quit) {
+    hubState->showToast(kWaitForMove);
+    return;
+  }
   result.action = action;
   result.value = 0;
   hubState->resultReady = true;
@@ -238,7 +250,7 @@ bool HubWindow::open(const HubConfig& config, std::string& error) {
     hub.pressAddSteam = true;
   } else if (press == "move") {
     hub.tab = 3;
-    hub.moveDestination = environmentValue("CORVEL_LAUNCHER_TEST_MOVE_TO");
+    hub.move.testPending = true;
   } else if (!press.empty()) {
     hub.testPress = press;
     hub.tab = 1;

@@ -85,6 +85,7 @@ TEST(FolderRules, MoveTarget) {
             "error: That folder already has a \"Project Vantrel\" folder in it. Choose another one.");
   // The installation's own folder (not empty, so its "Project Vantrel" subfolder) and anything in it.
   EXPECT_EQ(moved(current, base), inside);
+  EXPECT_EQ(moved(current, ""), inside);  // no folder chosen: never an empty target
   EXPECT_EQ(moved(current, base + "/"), inside);
   EXPECT_EQ(moved(current, base + "/sub"), inside);
   EXPECT_EQ(moved(current, base + "\\sub"), inside);

@@ -1,0 +1,230 @@
+// The hub's Move Install tab end to end, under the test's X display (xvfb-run with Mesa's software
+// renderer): the "move" test press with CORVEL_LAUNCHER_TEST_MOVE_TO, which ends the launcher with
+// exit code 5 once the move is done, a refused move shown in a snapshot, and the tab's snapshot.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // RGB, rows from the top
+
+  int at(int x, int y, int channel) const {
+    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
+  }
+  // Counts the pixels in the rectangle for which `test(r, g, b)` holds.
+  template <typename Test>
+  int count(int x0, int y0, int x1, int y1, Test test) const {
+    int found = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) found += test(at(x, y, 0), at(x, y, 1), at(x, y, 2)) ? 1 : 0;
+    }
+    return found;
+  }
+};
+
+bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
+// The tab's message colour (255, 140, 102) where the text is solid.
+bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 && b > 75 && b < 130; }
+
+bool readPpm(const fs::path& path, Picture& picture) {
+  const std::string bytes = readFile(path);
+  int width = 0, height = 0, consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
+  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  if (bytes.compare(0, header.size(), header) != 0) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = bytes.substr(header.size());
+  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
+}
+
+// A folder on another volume than `probe`'s, where a rename cannot reach; empty when none.
+fs::path otherVolumeFolder(const fs::path& probe) {
+  std::error_code error;
+  if (!fs::is_directory("/dev/shm", error)) return {};
+  fs::create_directories(probe / "probe");
+  const fs::path target = fs::path("/dev/shm") / ("vantrel-move-probe-" + probe.filename().string());
+  fs::rename(probe / "probe", target, error);
+  if (!error) {
+    fs::remove_all(target, error);
+    return {};
+  }
+  return error == std::errc::cross_device_link ? fs::path("/dev/shm") : fs::path();
+}
+
+class MoveRun : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    fs::create_directories(temp / "home");
+  }
+
+  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
+                   bool withDisplay = true) {
+    RunRequest request;
+    request.program = launcher;
+    request.arguments = arguments;
+    request.environment = isolatedEnvironment(temp / "home");
+    if (withDisplay) request.environment["DISPLAY"] = std::getenv("DISPLAY");
+    request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    request.environment["SDL_VIDEODRIVER"] = std::nullopt;
+    request.environment["CORVEL_OFFLINE"] = "1";
+    request.environment["CORVEL_LAUNCHER_TEST_SHORTCUTS"] = "home";
+    for (const char* name :
+         {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",
+          "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_TEST_MOVE_TO",
+          "CORVEL_LAUNCHER_SNAPSHOT", "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN",
+          "CORVEL_LAUNCHER_TEST_ANSWER", "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL"}) {
+      request.environment[name] = std::nullopt;
+    }
+    for (const auto& [name, value] : hooks) request.environment[name] = value;
+    request.workingFolder = temp.path();
+    request.timeoutSeconds = 120;
+    return runProgram(request);
+  }
+
+  // An installation made by the launcher itself from the sample disc; returns its folder.
+  fs::path installed() {
+    RunRequest disc;
+    disc.program = toolsFolder() / "sample-disc";
+    disc.arguments = {(temp / "disc.iso").string()};
+    EXPECT_EQ(runProgram(disc).exitCode, 0);
+    const fs::path folder = temp / "installed";
+    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
+                                 {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(),
+                                  "--extract-only"},
+                                 {}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return folder;
+  }
+
+  // A snapshot of the hub at scale 1 with the given hooks; its standard output in `out`.
+  Picture snapshot(const fs::path& folder, const std::string& name, Environment hooks, std::string& out) {
+    const fs::path path = temp / (name + ".ppm");
+    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
+    hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
+    const RunResult run = launch(folder / "corvel-launcher.exe", {}, hooks);
+    out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    Picture picture;
+    EXPECT_TRUE(readPpm(path, picture)) << name;
+    return picture;
+  }
+};
+
+TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
+  const fs::path folder = installed();
+  const fs::path target = temp / "elsewhere/Games";
+  const RunResult run = launch(folder / "corvel-launcher.exe", {},
+                               {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
+  EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "move: to " + target.string() + "\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "move: done (renamed); would open " + (target / "corvel-launcher.exe").string() + "\n"))
+      << run.out;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_regular_file(target / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
+
+  // A folder that holds something gets the installation in a "Project Vantrel" folder inside it.
+  const RunResult again = launch(target / "corvel-launcher.exe", {},
+                                 {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", temp.path().string()}});
+  EXPECT_EQ(again.exitCode, 5) << again.out << again.err;
+  const fs::path inside = temp / "Project Vantrel";
+  EXPECT_TRUE(contains(again.out, "move: to " + inside.string() + "\n")) << again.out;
+  EXPECT_TRUE(fs::is_regular_file(inside / "assets/dataDir/parms/gamePrms.bin"));
+}
+
+TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
+  const fs::path other = otherVolumeFolder(temp.path());
+  if (other.empty()) GTEST_SKIP() << "no second volume at /dev/shm";
+  const fs::path folder = installed();
+  const fs::path target = other / ("vantrel-move-e2e-" + temp.path().filename().string());
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removeTarget{target};
+
+  const RunResult run = launch(folder / "corvel-launcher.exe", {},
+                               {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
+  EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
+      << run.out;
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(target / "assets/dataDir/parms/gamePrms.bin"));
+
+  // The restart the move would make: the new launcher removes the old folder, then shows the hub.
+  const RunResult restart =
+      launch(target / "corvel-launcher.exe", {"--moved-from", folder.string()},
+             {{"CORVEL_LAUNCHER_SNAPSHOT", (temp / "restart.ppm").string()}, {"CORVEL_LAUNCHER_UI_SCALE", "1"}});
+  EXPECT_EQ(restart.exitCode, 0) << restart.out << restart.err;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
+}
+
+TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
+  const fs::path folder = installed();
+  std::string out;
+  const Picture plain = snapshot(folder, "plain", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move"}}, out);
+
+  // Without a destination the rule refuses the current folder; nothing starts.
+  snapshot(folder, "unset", {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}}, out);
+  EXPECT_TRUE(contains(out, "move: to  (The new folder cannot be inside the current installation.)\n")) << out;
+  EXPECT_FALSE(contains(out, "move: done")) << out;
+
+  // A stranger's file in the install folder: "Move" shows the message and nothing moves.
+  writeFile(folder / "Tax return.docx", "mine");
+  const fs::path target = temp / "moved";
+  const Picture refused = snapshot(
+      folder, "refused",
+      {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}}, out);
+  EXPECT_TRUE(contains(out, "move: to " + target.string() + "\n")) << out;
+  EXPECT_FALSE(contains(out, "move: done")) << out;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  // The message's lines under the fields, where the plain tab has none of its colour.
+  ASSERT_EQ(refused.width, plain.width);
+  EXPECT_GT(refused.count(0, 0, refused.width, refused.height, isMessageRed), 300);
+  EXPECT_LT(plain.count(0, 0, plain.width, plain.height, isMessageRed), 30);
+}
+
+TEST_F(MoveRun, SnapshotOfTheTab) {
+  const fs::path folder = installed();
+  std::string out;
+  const Picture tab = snapshot(folder, "move", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move"}}, out);
+  ASSERT_EQ(tab.width, 1180);
+  ASSERT_EQ(tab.height, 780);
+  // The panel (760 wide, centred) with its dark green fill, and the orange of its border, heading
+  // and fields.
+  EXPECT_LT(tab.at(590, 590, 0), 40);
+  EXPECT_GT(tab.count(210, 260, 970, 660, isOrange), 3000);
+  // Nothing orange left or right of the panel beyond the background's own.
+  EXPECT_GT(tab.count(210, 260, 970, 660, isOrange), 5 * tab.count(0, 260, 200, 660, isOrange));
+}
+
+}  // namespace
+}  // namespace tovrik::testing
