@@ -282,6 +282,13 @@ void HubWindow::prepareSnapshotScreen() {
     impl.hubState->tab = 2;
   } else if (what == "move") {
     impl.hubState->tab = 3;
+  } else if (what == "move-progress") {
+    // A copy under way; the job is never finished, the snapshot ends the process first.
+    impl.hubState->tab = 3;
+    impl.hubState->move.moveTo = "D:\\Games\\Project Vantrel";
+    impl.hubState->move.moveJob = std::make_shared<MoveJob>();
+    impl.hubState->move.moveJob->state = MoveJob::Running;
+    impl.hubState->move.moveJob->progress = 0.42f;
   } else if (what == "paths-search") {
     impl.installFolder = pathText(programsInstallFolder());
     impl.screen = Screen::InstallForm;

@@ -14,7 +14,7 @@
 //                                    press ("join:CODE", "reply:CODE", "coop-join:CODE", ...)
 //   CORVEL_LAUNCHER_TEST_MOVE_TO     the Move Install destination of the "move" press
 //   CORVEL_LAUNCHER_SNAPSHOT_SCREEN  what a snapshot shows: home, whatsnew, paths, paths-search,
-//                                    progress, complete, shortcuts
+//                                    progress, complete, shortcuts, move, move-progress
 //   CORVEL_LAUNCHER_TEST_ANSWER / CORVEL_LAUNCHER_TEST_BOXES: see ui/scripted_answers.h
 #pragma once
 

@@ -224,6 +224,13 @@ TEST_F(MoveRun, SnapshotOfTheTab) {
   EXPECT_GT(tab.count(210, 260, 970, 660, isOrange), 3000);
   // Nothing orange left or right of the panel beyond the background's own.
   EXPECT_GT(tab.count(210, 260, 970, 660, isOrange), 5 * tab.count(0, 260, 200, 660, isOrange));
+  // No copy runs: the progress bar's place (under the fields, left of the button) is empty.
+  EXPECT_LT(tab.count(250, 558, 440, 578, isOrange), 100);
+
+  // A copy at 42%: the bar's orange fill covers about that share of the bar.
+  const Picture copying = snapshot(folder, "move-progress", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move-progress"}}, out);
+  EXPECT_GT(copying.count(250, 558, 440, 578, isOrange), 2500);
+  EXPECT_LT(copying.count(480, 558, 740, 578, isOrange), 300);
 }
 
 }  // namespace
