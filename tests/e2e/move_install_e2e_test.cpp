@@ -46,6 +46,9 @@ bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 
 // The tab's message colour (255, 140, 102) where the text is solid.
 bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 && b > 75 && b < 130; }
 
+// The bright green of an enabled button's face.
+bool isButtonGreen(int r, int g, int b) { return g > 140 && g > r + 40 && g > b + 60; }
+
 bool readPpm(const fs::path& path, Picture& picture) {
   const std::string bytes = readFile(path);
   int width = 0, height = 0, consumed = 0;
@@ -231,6 +234,9 @@ TEST_F(MoveRun, SnapshotOfTheTab) {
   const Picture copying = snapshot(folder, "move-progress", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move-progress"}}, out);
   EXPECT_GT(copying.count(250, 558, 440, 578, isOrange), 2500);
   EXPECT_LT(copying.count(480, 558, 740, 578, isOrange), 300);
+  // Browse is greyed while the copy runs.
+  EXPECT_GT(tab.count(830, 485, 930, 516, isButtonGreen), 1000);
+  EXPECT_LT(copying.count(830, 485, 930, 516, isButtonGreen), 50);
 }
 
 }  // namespace
