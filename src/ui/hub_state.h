@@ -9,6 +9,7 @@
 #include "settings/settings_client.h"
 #include "ui/artwork.h"
 #include "ui/hub_window.h"
+#include "ui/online_tab.h"
 #include "ui/texture.h"
 #include "ui/window_shell.h"
 #include "update/release_check.h"
@@ -50,6 +51,9 @@ struct HubState {
   // settings: the installed game's settings exchange (null when not installed here)
   std::shared_ptr<SettingsClient> settingsClient;
   std::optional<GameCommand> pendingCommand;
+
+  // online: the Online tab's fields
+  OnlineTabState online;
 
   // move
   std::string moveDestination;  // the Move Install tab's destination
