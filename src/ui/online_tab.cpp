@@ -51,20 +51,25 @@ float wrapped(ImFont* font, float size, float x, float y, float width, const ImV
 }
 
 // A text box of hidden characters while edited, shown masked otherwise. True when Enter confirms.
-bool codeBox(const char* id, const char* hint, std::string& text, bool& editing, float width, bool& edited) {
+// A click on the masked box hands the keyboard to the editable one over the next frames; when it
+// never takes it (or gives it up), the box is shown masked again.
+bool codeBox(const char* id, const char* hint, std::string& text, int& editing, float width, bool& edited) {
   edited = false;
   ImGui::SetNextItemWidth(width);
-  if (!editing) {
+  if (editing == 0) {
     std::string shown = maskCodeForDisplay(text);
-    shown.resize(std::max(shown.size(), kOnlineBoxBytes), '\0');
+    shown.resize(std::max(shown.size() + 1, kOnlineBoxBytes), '\0');
     ImGui::InputTextWithHint((std::string(id) + "shown").c_str(), hint, shown.data(), shown.size(),
                              ImGuiInputTextFlags_ReadOnly);
-    if (ImGui::IsItemActivated()) editing = true;
+    if (ImGui::IsItemActivated()) editing = 1;
     return false;
   }
   std::string buffer = text;
   buffer.resize(kOnlineBoxBytes, '\0');
-  if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+  if (editing < 4) {
+    ImGui::SetKeyboardFocusHere();
+    ++editing;
+  }
   const bool entered = ImGui::InputTextWithHint(id, hint, buffer.data(), buffer.size(),
                                                 ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
   std::string now(buffer.c_str());
@@ -72,7 +77,11 @@ bool codeBox(const char* id, const char* hint, std::string& text, bool& editing,
     text = now;
     edited = true;
   }
-  if (ImGui::IsItemDeactivated()) editing = false;
+  if (ImGui::IsItemActive()) {
+    editing = 4;
+  } else if (editing >= 4) {
+    editing = 0;
+  }
   return entered;
 }
 
@@ -201,7 +210,7 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
 
   // Whose save.
   const char* const whoseQuestion = "Whose save do you play?";
-  list->AddText(hub.fonts.body, 20, ImVec2(x0, y + 3), orange, whoseQuestion);
+  list->AddText(hub.fonts.body, 20, ImVec2(x0, y + (ImGui::GetFrameHeight() - 20) / 2), orange, whoseQuestion);
   float rx = x0 + textWidth(hub.fonts.body, 20, whoseQuestion) + 24;
   const char* const choices[3] = {"The host's (usual)", "Mine: I'm Vesker", "My friend's: I'm Pello"};
   for (int i = 0; i < 3; ++i) {

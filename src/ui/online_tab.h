@@ -37,9 +37,10 @@ struct OnlineTabState {
   bool replySent = false;
   std::string coopStatus;
 
-  // Whether each box is being edited (shown with hidden characters rather than masked).
-  bool joinEditing = false;
-  bool replyEditing = false;
+  // Each box's editing step: 0 shown masked; 1 to 3 asking for the keyboard after a click on the
+  // masked box; 4 being edited with hidden characters.
+  int joinEditing = 0;
+  int replyEditing = 0;
 
   // What the tab asks of the hub at the end of its frame.
   std::optional<HubAction> pendingAction;

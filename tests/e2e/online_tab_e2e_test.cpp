@@ -172,10 +172,21 @@ TEST_F(OnlineTabRun, JoinPressesStartTheGameWithTheirTarget) {
   EXPECT_EQ(stored.joinAddress, "192.168.1.5");
   EXPECT_EQ(stored.joinPort, 50000);
 
-  // The next code join keeps that address in online.conf.
+  // A join press without a code joins what online.conf holds.
+  launcher::OnlineSettings written;
+  written.joinAddress = "10.9.8.7";
+  written.joinPort = 50123;
+  written.whoseSave = launcher::WhoseSave::Mine;
+  ASSERT_TRUE(launcher::writeOnlineSettings(folder, written));
+  const RunResult stored2 = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "join:"}});
+  EXPECT_EQ(stored2.exitCode, 0) << stored2.out << stored2.err;
+  EXPECT_TRUE(contains(stored2.out, "stand-in game: TOVRIK_NET=join:10.9.8.7:50123\n")) << stored2.out;
+  EXPECT_TRUE(contains(stored2.out, "stand-in game: TOVRIK_NET_SAVE=mine\n")) << stored2.out;
+
+  // The next code join keeps the stored address in online.conf.
   const RunResult again = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "join:" + code}});
   EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
-  EXPECT_EQ(launcher::readOnlineSettings(folder).joinAddress, "192.168.1.5");
+  EXPECT_EQ(launcher::readOnlineSettings(folder).joinAddress, "10.9.8.7");
 }
 
 TEST_F(OnlineTabRun, HostAndCoopPressesStartTheGame) {
@@ -194,6 +205,26 @@ TEST_F(OnlineTabRun, HostAndCoopPressesStartTheGame) {
   EXPECT_EQ(coop.exitCode, 0) << coop.out << coop.err;
   EXPECT_TRUE(contains(coop.out, "stand-in game: TOVRIK_NET=join:10.1.2.3:47800\n")) << coop.out;
   EXPECT_TRUE(contains(coop.out, "stand-in game: TOVRIK_NET_SAVE=mine\n")) << coop.out;
+}
+
+TEST_F(OnlineTabRun, AClickOnHostStartsTheGameAndRemembersTheChoices) {
+  const fs::path launcher = installed();
+  // A press the tab does not know only opens it; the click then lands on its Host button.
+  const RunResult host = launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"},
+                                               {"CORVEL_LAUNCHER_TEST_PRESS", "open"},
+                                               {"CORVEL_LAUNCHER_TEST_CLICK", "487,712"}});
+  EXPECT_EQ(host.exitCode, 0) << host.out << host.err;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_NET=host-code:")) << host.out;
+  const launcher::OnlineSettings stored = launcher::readOnlineSettings(launcher.parent_path());
+  EXPECT_TRUE(stored.joinCodes);
+  EXPECT_EQ(stored.hostPort, 47800);
+
+  // A click beside it starts nothing (the test click's frame 40 closes the window).
+  const RunResult beside = launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"},
+                                                 {"CORVEL_LAUNCHER_TEST_PRESS", "open"},
+                                                 {"CORVEL_LAUNCHER_TEST_CLICK", "700,712"}});
+  EXPECT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_FALSE(contains(beside.out, "stand-in game:")) << beside.out;
 }
 
 TEST_F(OnlineTabRun, ReplyPressWritesTheReplyFileOrSaysWhy) {
