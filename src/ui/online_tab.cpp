@@ -387,12 +387,16 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     const bool replyBlank = isBlankBox(tab.replyBox);
     bool sendPressed = pillButton(hub, "Send", ImVec2(160, 44), false, replyBlank) || (replyEntered && !replyBlank);
     y += 44 + 10;
-    if (sendPressed || press == "reply") sendReply(hub);
-    if (press == "reply") {
-      std::printf("reply code: %s\n", tab.replyStatus.c_str());
-      std::fflush(stdout);
-      tab.pendingAction = HubAction::Quit;
-    }
+    if (sendPressed) sendReply(hub);
+  }
+  // The press acts even while the box is hidden, so that a test run always ends.
+  if (press == "reply") {
+    sendReply(hub);
+    std::printf("reply code: %s\n", tab.replyStatus.c_str());
+    std::fflush(stdout);
+    tab.pendingAction = HubAction::Quit;
+  }
+  if (tab.useJoinCode) {
     if (!tab.replyStatus.empty()) {
       y += wrapped(hub.fonts.small, 16, x0, y, fw, tab.replySent ? kGreen : kError, tab.replyStatus) + 12;
     }

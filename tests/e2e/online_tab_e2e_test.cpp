@@ -245,6 +245,15 @@ TEST_F(OnlineTabRun, ReplyPressWritesTheReplyFileOrSaysWhy) {
   EXPECT_TRUE(contains(refused.out, "reply code: ")) << refused.out;
   EXPECT_FALSE(contains(refused.out, "reply code: Sent")) << refused.out;
   EXPECT_FALSE(fs::exists(folder / launcher::kReplyFileName));
+
+  // With join codes off the reply box is hidden, but the press still hands the code over.
+  launcher::OnlineSettings noCodes;
+  noCodes.joinCodes = false;
+  ASSERT_TRUE(launcher::writeOnlineSettings(folder, noCodes));
+  const RunResult hidden = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "reply:" + replyCode()}});
+  EXPECT_EQ(hidden.exitCode, 0) << hidden.out << hidden.err;
+  EXPECT_TRUE(contains(hidden.out, "reply code: Sent to your game")) << hidden.out;
+  EXPECT_TRUE(fs::is_regular_file(folder / launcher::kReplyFileName));
 }
 
 TEST_F(OnlineTabRun, ABadJoinCodeShowsItsMessageAndStartsNothing) {
