@@ -207,6 +207,29 @@ TEST_F(OnlineTabRun, HostAndCoopPressesStartTheGame) {
   EXPECT_TRUE(contains(coop.out, "stand-in game: TOVRIK_NET_SAVE=mine\n")) << coop.out;
 }
 
+TEST_F(OnlineTabRun, CoopPressesPlayTheNewestOfSevenSaves) {
+  const fs::path launcher = installed();
+  const fs::path coop = launcher.parent_path() / "save/coop";
+  for (int day = 1; day <= 7; ++day) fs::create_directories(coop / ("2026-10-0" + std::to_string(day) + " 12-00") / "card0");
+  const std::string newest = (coop / "2026-10-07 12-00").string();
+
+  const RunResult alone = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-play"}});
+  EXPECT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+  EXPECT_TRUE(contains(alone.out, "stand-in game: TOVRIK_COOP_SAVE=" + newest + "\n")) << alone.out;
+  EXPECT_TRUE(contains(alone.out, "stand-in game: TOVRIK_NET unset\n")) << alone.out;
+
+  const RunResult host = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-host"}});
+  EXPECT_EQ(host.exitCode, 0) << host.out << host.err;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_COOP_SAVE=" + newest + "\n")) << host.out;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_NET=host-code:")) << host.out;
+
+  // Join with it and an empty join box: the message, and nothing starts.
+  std::string out;
+  const Picture blank = snapshot(launcher, "home", {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-join:"}}, &out);
+  EXPECT_FALSE(contains(out, "stand-in game:")) << out;
+  EXPECT_GT(blank.errorIn(100, 900, 1080, 1400), 40);  // under the co-op rows
+}
+
 TEST_F(OnlineTabRun, AClickOnHostStartsTheGameAndRemembersTheChoices) {
   const fs::path launcher = installed();
   // A press the tab does not know only opens it; the click then lands on its Host button.
