@@ -10,6 +10,7 @@
 #include "ui/artwork.h"
 #include "ui/hub_window.h"
 #include "ui/move_install_tab.h"
+#include "ui/online_tab.h"
 #include "ui/texture.h"
 #include "ui/window_shell.h"
 #include "update/release_check.h"
@@ -51,6 +52,9 @@ struct HubState {
   // settings: the installed game's settings exchange (null when not installed here)
   std::shared_ptr<SettingsClient> settingsClient;
   std::optional<GameCommand> pendingCommand;
+
+  // online: the Online tab's fields
+  OnlineTabState online;
 
   // move
   MoveTabState move;

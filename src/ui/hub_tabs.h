@@ -8,7 +8,7 @@ namespace tovrik::launcher {
 
 struct HubState;
 
-void drawOnlineTab(HubState& hub, ImVec2 display, float top);        // hub_tabs.cpp
+void drawOnlineTab(HubState& hub, ImVec2 display, float top);        // online_tab.cpp
 void drawSettingsTab(HubState& hub, ImVec2 display, float top);      // settings_tab.cpp
 void drawMoveInstallTab(HubState& hub, ImVec2 display, float top);   // move_install_tab.cpp
 

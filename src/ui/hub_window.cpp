@@ -142,6 +142,10 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
     switch (hub.tab) {
       case 1:
         drawOnlineTab(hub, display, top);
+        if (hub.online.pendingAction) {
+          requestAction(*hub.online.pendingAction);
+          hub.online.pendingAction.reset();
+        }
         break;
       case 2:
         if (!hub.settingsClient) {
@@ -278,6 +282,7 @@ void HubWindow::prepareSnapshotScreen() {
 
   if (what.starts_with("online")) {
     impl.hubState->tab = 1;
+    prepareOnlineSample(impl.hubState->online, what);
   } else if (what.starts_with("settings")) {
     impl.hubState->tab = 2;
   } else if (what == "move") {

@@ -14,7 +14,9 @@
 //                                    press ("join:CODE", "reply:CODE", "coop-join:CODE", ...)
 //   CORVEL_LAUNCHER_TEST_MOVE_TO     the Move Install destination of the "move" press
 //   CORVEL_LAUNCHER_SNAPSHOT_SCREEN  what a snapshot shows: home, whatsnew, paths, paths-search,
-//                                    progress, complete, shortcuts, move, move-progress
+//                                    progress, complete, shortcuts, move, move-progress, and the
+//                                    Online tab's online, online-error, online-address,
+//                                    online-address-shown, online-mine, online-vpn, online-room
 //   CORVEL_LAUNCHER_TEST_ANSWER / CORVEL_LAUNCHER_TEST_BOXES: see ui/scripted_answers.h
 #pragma once
 

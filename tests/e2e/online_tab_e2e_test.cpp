@@ -1,0 +1,321 @@
+// The hub's Online tab end to end, under the test's X display (xvfb-run with Mesa's software
+// renderer): the online test presses start the stand-in game with its TOVRIK_NET, hand a reply
+// code over or show what is wrong, and snapshots show the tab's sample screens. Every run ends by
+// itself: a press that starts nothing is run with a snapshot, which ends the process.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "online/online_code.h"
+#include "online/online_config.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "ui/online_tab.h"
+
+namespace tovrik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // RGB, rows from the top
+
+  int at(int x, int y, int channel) const {
+    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
+  }
+  template <typename Test>
+  int countIn(int x0, int y0, int x1, int y1, Test test) const {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) count += test(at(x, y, 0), at(x, y, 1), at(x, y, 2)) ? 1 : 0;
+    }
+    return count;
+  }
+  // The tab's headings and labels.
+  int orangeIn(int x0, int y0, int x1, int y1) const {
+    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
+  }
+  // The error colour (1.0, 0.55, 0.4) at full strength, which no orange on green comes near.
+  int errorIn(int x0, int y0, int x1, int y1) const {
+    return countIn(x0, y0, x1, y1,
+                   [](int r, int g, int b) { return r > 235 && g > 125 && g < 150 && b > 85 && b < 120; });
+  }
+  // The panel's dark green fill.
+  int panelIn(int x0, int y0, int x1, int y1) const {
+    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r < 30 && g > 20 && g < 50 && b < 30; });
+  }
+};
+
+bool readPpm(const fs::path& path, Picture& picture) {
+  const std::string bytes = readFile(path);
+  int width = 0, height = 0, consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
+  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  if (bytes.compare(0, header.size(), header) != 0) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = bytes.substr(header.size());
+  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
+}
+
+std::string replyCode() {
+  launcher::OnlineCode code;
+  code.kind = launcher::kReplyCodeKind;
+  code.tag = 0x01020304;
+  launcher::CodeAddress address;
+  address.address = {198, 51, 100, 4};
+  address.port = 47800;
+  code.entries = {address};
+  return launcher::encodeOnlineCode(code);
+}
+
+class OnlineTabRun : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    fs::create_directories(temp / "home");
+  }
+
+  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
+                   bool withDisplay = true) {
+    RunRequest request;
+    request.program = launcher;
+    request.arguments = arguments;
+    request.environment = isolatedEnvironment(temp / "home");
+    if (withDisplay) request.environment["DISPLAY"] = std::getenv("DISPLAY");
+    request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    request.environment["SDL_VIDEODRIVER"] = std::nullopt;
+    request.environment["CORVEL_OFFLINE"] = "1";
+    for (const char* name :
+         {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",
+          "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_SNAPSHOT",
+          "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "CORVEL_LAUNCHER_TEST_ANSWER",
+          "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL", "CORVEL_LAUNCHER_TEST_DISC_ROOTS",
+          "CORVEL_LAUNCHER_TEST_MOVE_TO"}) {
+      request.environment[name] = std::nullopt;
+    }
+    for (const auto& [name, value] : hooks) request.environment[name] = value;
+    request.workingFolder = temp.path();
+    request.timeoutSeconds = 120;
+    return runProgram(request);
+  }
+
+  fs::path sampleDisc(const std::string& name) {
+    RunRequest request;
+    request.program = toolsFolder() / "sample-disc";
+    request.arguments = {(temp / name).string()};
+    const RunResult made = runProgram(request);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return temp / name;
+  }
+
+  // An installation made by the launcher itself from the sample disc; returns its launcher.
+  fs::path installed() {
+    const fs::path folder = temp / "installed";
+    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
+                                 {"--rom", sampleDisc("disc.iso").string(), "--install-dir", folder.string(),
+                                  "--extract-only"},
+                                 {}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return folder / "corvel-launcher.exe";
+  }
+
+  // A tall window shows the whole tab without scrolling.
+  Picture snapshot(const fs::path& launcher, const std::string& screen, Environment hooks = {},
+                   std::string* out = nullptr) {
+    const fs::path path = temp / (screen + ".ppm");
+    hooks["CORVEL_LAUNCHER_SNAPSHOT_SIZE"] = "1180x1500";
+    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
+    hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
+    hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
+    const RunResult run = launch(launcher, {}, hooks);
+    if (out != nullptr) *out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
+    Picture picture;
+    EXPECT_TRUE(readPpm(path, picture)) << screen;
+    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
+    return picture;
+  }
+};
+
+TEST_F(OnlineTabRun, JoinPressesStartTheGameWithTheirTarget) {
+  const fs::path launcher = installed();
+  const fs::path folder = launcher.parent_path();
+  const std::string code = launcher::sampleJoinCode();
+
+  const RunResult byCode = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "join:" + code}});
+  EXPECT_EQ(byCode.exitCode, 0) << byCode.out << byCode.err;
+  EXPECT_TRUE(contains(byCode.out, "stand-in game: TOVRIK_NET=join-code:")) << byCode.out;
+  EXPECT_TRUE(contains(byCode.out, "stand-in game: cwd=" + folder.string())) << byCode.out;
+  // A join by code leaves the stored address as it was (none).
+  EXPECT_EQ(launcher::readOnlineSettings(folder).joinAddress, "");
+
+  const RunResult byAddress = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "join:192.168.1.5:50000"}});
+  EXPECT_EQ(byAddress.exitCode, 0) << byAddress.out << byAddress.err;
+  EXPECT_TRUE(contains(byAddress.out, "stand-in game: TOVRIK_NET=join:192.168.1.5:50000\n")) << byAddress.out;
+  const launcher::OnlineSettings stored = launcher::readOnlineSettings(folder);
+  EXPECT_EQ(stored.joinAddress, "192.168.1.5");
+  EXPECT_EQ(stored.joinPort, 50000);
+
+  // A join press without a code joins what online.conf holds.
+  launcher::OnlineSettings written;
+  written.joinAddress = "10.9.8.7";
+  written.joinPort = 50123;
+  written.whoseSave = launcher::WhoseSave::Mine;
+  ASSERT_TRUE(launcher::writeOnlineSettings(folder, written));
+  const RunResult stored2 = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "join:"}});
+  EXPECT_EQ(stored2.exitCode, 0) << stored2.out << stored2.err;
+  EXPECT_TRUE(contains(stored2.out, "stand-in game: TOVRIK_NET=join:10.9.8.7:50123\n")) << stored2.out;
+  EXPECT_TRUE(contains(stored2.out, "stand-in game: TOVRIK_NET_SAVE=mine\n")) << stored2.out;
+
+  // The next code join keeps the stored address in online.conf.
+  const RunResult again = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "join:" + code}});
+  EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_EQ(launcher::readOnlineSettings(folder).joinAddress, "10.9.8.7");
+}
+
+TEST_F(OnlineTabRun, HostAndCoopPressesStartTheGame) {
+  const fs::path launcher = installed();
+  const fs::path folder = launcher.parent_path();
+
+  const RunResult host = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "host"}});
+  EXPECT_EQ(host.exitCode, 0) << host.out << host.err;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_NET=host-code:")) << host.out;
+  EXPECT_TRUE(fs::is_regular_file(folder / launcher::kOnlineConfName));
+
+  // A co-op save joined with the friend's address: the game plays the copy online.
+  const fs::path save = folder / "save/coop/2026-10-03 21-40";
+  fs::create_directories(save / "card0");
+  const RunResult coop = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-join:10.1.2.3"}});
+  EXPECT_EQ(coop.exitCode, 0) << coop.out << coop.err;
+  EXPECT_TRUE(contains(coop.out, "stand-in game: TOVRIK_NET=join:10.1.2.3:47800\n")) << coop.out;
+  EXPECT_TRUE(contains(coop.out, "stand-in game: TOVRIK_NET_SAVE=mine\n")) << coop.out;
+}
+
+TEST_F(OnlineTabRun, CoopPressesPlayTheNewestOfSevenSaves) {
+  const fs::path launcher = installed();
+  const fs::path coop = launcher.parent_path() / "save/coop";
+  for (int day = 1; day <= 7; ++day) fs::create_directories(coop / ("2026-10-0" + std::to_string(day) + " 12-00") / "card0");
+  const std::string newest = (coop / "2026-10-07 12-00").string();
+
+  const RunResult alone = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-play"}});
+  EXPECT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+  EXPECT_TRUE(contains(alone.out, "stand-in game: TOVRIK_COOP_SAVE=" + newest + "\n")) << alone.out;
+  EXPECT_TRUE(contains(alone.out, "stand-in game: TOVRIK_NET unset\n")) << alone.out;
+
+  const RunResult host = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-host"}});
+  EXPECT_EQ(host.exitCode, 0) << host.out << host.err;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_COOP_SAVE=" + newest + "\n")) << host.out;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_NET=host-code:")) << host.out;
+
+  // Join with it and an empty join box: the message, and nothing starts.
+  std::string out;
+  const Picture blank = snapshot(launcher, "home", {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-join:"}}, &out);
+  EXPECT_FALSE(contains(out, "stand-in game:")) << out;
+  EXPECT_GT(blank.errorIn(100, 900, 1080, 1400), 40);  // under the co-op rows
+}
+
+TEST_F(OnlineTabRun, AClickOnHostStartsTheGameAndRemembersTheChoices) {
+  const fs::path launcher = installed();
+  // A press the tab does not know only opens it; the click then lands on its Host button.
+  const RunResult host = launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"},
+                                               {"CORVEL_LAUNCHER_TEST_PRESS", "open"},
+                                               {"CORVEL_LAUNCHER_TEST_CLICK", "487,712"}});
+  EXPECT_EQ(host.exitCode, 0) << host.out << host.err;
+  EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_NET=host-code:")) << host.out;
+  const launcher::OnlineSettings stored = launcher::readOnlineSettings(launcher.parent_path());
+  EXPECT_TRUE(stored.joinCodes);
+  EXPECT_EQ(stored.hostPort, 47800);
+
+  // A click beside it starts nothing (the test click's frame 40 closes the window).
+  const RunResult beside = launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"},
+                                                 {"CORVEL_LAUNCHER_TEST_PRESS", "open"},
+                                                 {"CORVEL_LAUNCHER_TEST_CLICK", "700,712"}});
+  EXPECT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_FALSE(contains(beside.out, "stand-in game:")) << beside.out;
+}
+
+TEST_F(OnlineTabRun, ReplyPressWritesTheReplyFileOrSaysWhy) {
+  const fs::path launcher = installed();
+  const fs::path folder = launcher.parent_path();
+
+  const RunResult sent = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "reply:" + replyCode()}});
+  EXPECT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+  EXPECT_TRUE(contains(sent.out, "reply code: Sent to your game: it tries your friend's addresses now.")) << sent.out;
+  EXPECT_FALSE(contains(sent.out, "stand-in game:")) << sent.out;
+  ASSERT_TRUE(fs::is_regular_file(folder / launcher::kReplyFileName));
+  EXPECT_TRUE(contains(readFile(folder / launcher::kReplyFileName), "\n"));
+  fs::remove(folder / launcher::kReplyFileName);
+
+  // A join code is not a reply code: the message says so and nothing is written.
+  const RunResult refused = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "reply:" + launcher::sampleJoinCode()}});
+  EXPECT_EQ(refused.exitCode, 0) << refused.out << refused.err;
+  EXPECT_TRUE(contains(refused.out, "reply code: ")) << refused.out;
+  EXPECT_FALSE(contains(refused.out, "reply code: Sent")) << refused.out;
+  EXPECT_FALSE(fs::exists(folder / launcher::kReplyFileName));
+
+  // With join codes off the reply box is hidden, but the press still hands the code over.
+  launcher::OnlineSettings noCodes;
+  noCodes.joinCodes = false;
+  ASSERT_TRUE(launcher::writeOnlineSettings(folder, noCodes));
+  const RunResult hidden = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "reply:" + replyCode()}});
+  EXPECT_EQ(hidden.exitCode, 0) << hidden.out << hidden.err;
+  EXPECT_TRUE(contains(hidden.out, "reply code: Sent to your game")) << hidden.out;
+  EXPECT_TRUE(fs::is_regular_file(folder / launcher::kReplyFileName));
+}
+
+TEST_F(OnlineTabRun, ABadJoinCodeShowsItsMessageAndStartsNothing) {
+  const fs::path launcher = installed();
+  std::string out;
+  const Picture bad = snapshot(launcher, "home",
+                               {{"CORVEL_LAUNCHER_TEST_PRESS", "join:" + launcher::damagedCode(launcher::sampleJoinCode())}},
+                               &out);
+  EXPECT_FALSE(contains(out, "stand-in game:")) << out;
+  EXPECT_FALSE(fs::exists(launcher.parent_path() / launcher::kOnlineConfName));
+  ASSERT_EQ(bad.width, 1180);
+  EXPECT_GT(bad.errorIn(100, 250, 1080, 1400), 40);  // the status under the columns
+}
+
+TEST_F(OnlineTabRun, SnapshotsOfTheSampleScreens) {
+  const fs::path launcher = installed();
+  const Picture online = snapshot(launcher, "online");
+  ASSERT_EQ(online.width, 1180);
+  ASSERT_EQ(online.height, 1500);
+  EXPECT_GT(online.panelIn(150, 300, 1030, 700), 100000);  // the panel fills the tab
+  EXPECT_GT(online.orangeIn(140, 260, 340, 300), 100);      // "Play online"
+  EXPECT_EQ(online.errorIn(100, 250, 1080, 1400), 0);         // no message, no VPN warning
+
+  const Picture error = snapshot(launcher, "online-error");
+  EXPECT_GT(error.errorIn(100, 250, 1080, 1400), 100);  // the join and reply messages
+
+  const Picture vpn = snapshot(launcher, "online-vpn");
+  EXPECT_GT(vpn.errorIn(100, 250, 590, 1400), 40);  // the VPN warning in the Host column
+
+  const Picture shown = snapshot(launcher, "online-address-shown");
+  const Picture hidden = snapshot(launcher, "online-address");
+  EXPECT_GT(shown.errorIn(100, 250, 590, 1400), 40);  // "Send it only to the friend..."
+  EXPECT_EQ(hidden.errorIn(100, 250, 590, 1400), 0);
+
+  for (const char* screen : {"online-mine", "online-room"}) {
+    const Picture picture = snapshot(launcher, screen);
+    EXPECT_GT(picture.panelIn(150, 300, 1030, 700), 100000) << screen;
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::testing
