@@ -11,6 +11,7 @@
 #include "ui/hub_window.h"
 #include "ui/move_install_tab.h"
 #include "ui/online_tab.h"
+#include "ui/settings_tab.h"
 #include "ui/texture.h"
 #include "ui/window_shell.h"
 #include "update/release_check.h"
@@ -52,6 +53,7 @@ struct HubState {
   // settings: the installed game's settings exchange (null when not installed here)
   std::shared_ptr<SettingsClient> settingsClient;
   std::optional<GameCommand> pendingCommand;
+  SettingsTabState settings;  // the Settings tab's page, "Reset all" and launcher note
 
   // online: the Online tab's fields
   OnlineTabState online;

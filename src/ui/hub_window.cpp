@@ -81,6 +81,10 @@ bool HubWindow::Impl::allowClose() {
 }
 
 bool HubWindow::Impl::snapshotPending() {
+  // The settings screens show the game's answer, so they wait for the first exchange to end.
+  if (snapshotScreen.starts_with("settings") && hubState->settingsClient && hubState->settingsClient->busy.load()) {
+    return true;
+  }
   if (hubState->releaseCheck && !hubState->releaseCheck->done.load()) return true;
   return discSearch && !discSearch->finished.load();
 }
@@ -285,6 +289,8 @@ void HubWindow::prepareSnapshotScreen() {
     prepareOnlineSample(impl.hubState->online, what);
   } else if (what.starts_with("settings")) {
     impl.hubState->tab = 2;
+    if (what == "settings-launcher") impl.hubState->settings.preset = SettingsPreset::Launcher;
+    if (what == "settings-packs") impl.hubState->settings.preset = SettingsPreset::TexturePacks;
   } else if (what == "move") {
     impl.hubState->tab = 3;
   } else if (what == "move-progress") {

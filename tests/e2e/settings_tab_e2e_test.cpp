@@ -1,0 +1,224 @@
+// The hub's Settings tab end to end, under the test's X display (xvfb-run with Mesa's software
+// renderer): an installation made from the sample disc, whose stand-in game answers the settings
+// commands, is opened on the "settings", "settings-packs" and "settings-launcher" snapshot screens;
+// each run waits for the game's answer and ends by itself once the frame is taken.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // RGB, rows from the top
+
+  int at(int x, int y, int channel) const {
+    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
+  }
+  template <typename Test>
+  int countIn(int x0, int y0, int x1, int y1, Test test) const {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) count += test(at(x, y, 0), at(x, y, 1), at(x, y, 2)) ? 1 : 0;
+    }
+    return count;
+  }
+  // The pill buttons' green.
+  static bool buttonGreen(int r, int g, int b) { return g > 125 && g > r + 60 && g > b + 50; }
+  // Orange texts: the heading colour and the orange of the hub's notices.
+  int orangeIn(int x0, int y0, int x1, int y1) const {
+    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
+  }
+  // The cream of labels.
+  int creamIn(int x0, int y0, int x1, int y1) const {
+    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
+  }
+};
+
+bool readPpm(const fs::path& path, Picture& picture) {
+  const std::string bytes = readFile(path);
+  int width = 0, height = 0, consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
+  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  if (bytes.compare(0, header.size(), header) != 0) return false;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = bytes.substr(header.size());
+  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
+}
+
+// The page buttons, found down the middle of their column as bands of button green: each band's
+// top and bottom and its mean green (the selected page's primary button is the brightest).
+struct Band {
+  int top = 0;
+  int bottom = 0;
+  double green = 0;
+};
+
+constexpr int kWidth = 1180;
+constexpr int kHeight = 900;
+constexpr int kPagesX = 120;  // inside the page buttons (left margin (1180 - 1000) / 2 = 90, 180 wide), left of labels
+
+std::vector<Band> pageBands(const Picture& picture) {
+  std::vector<Band> bands;
+  bool inside = false;
+  double sum = 0;
+  int rows = 0;
+  for (int y = 200; y < picture.height - 64; ++y) {
+    int greenCount = 0;
+    int greenSum = 0;
+    for (int x = kPagesX - 10; x < kPagesX + 10; ++x) {
+      if (Picture::buttonGreen(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2))) {
+        ++greenCount;
+        greenSum += picture.at(x, y, 1);
+      }
+    }
+    const bool green = greenCount > 15;
+    // A label's letter crossing the sampled strip splits no button: short gaps are bridged.
+    if (green && !inside && (bands.empty() || y - bands.back().bottom > 6)) {
+      bands.push_back({y, y, 0});
+      sum = 0;
+      rows = 0;
+    }
+    if (green) {
+      bands.back().bottom = y;
+      sum += static_cast<double>(greenSum) / greenCount;
+      rows += 1;
+      bands.back().green = sum / rows;
+    }
+    inside = green;
+  }
+  return bands;
+}
+
+int brightestBand(const std::vector<Band>& bands) {
+  int best = -1;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (best < 0 || bands[i].green > bands[static_cast<size_t>(best)].green) best = static_cast<int>(i);
+  }
+  return best;
+}
+
+class SettingsTabRun : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    fs::create_directories(temp / "home");
+  }
+
+  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
+                   bool withDisplay = true) {
+    RunRequest request;
+    request.program = launcher;
+    request.arguments = arguments;
+    request.environment = isolatedEnvironment(temp / "home");
+    if (withDisplay) request.environment["DISPLAY"] = std::getenv("DISPLAY");
+    request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    request.environment["SDL_VIDEODRIVER"] = std::nullopt;
+    request.environment["CORVEL_OFFLINE"] = "1";
+    for (const char* name :
+         {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",
+          "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_SNAPSHOT",
+          "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "CORVEL_LAUNCHER_TEST_ANSWER",
+          "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL", "CORVEL_LAUNCHER_TEST_DISC_ROOTS",
+          "CORVEL_LAUNCHER_TEST_MOVE_TO"}) {
+      request.environment[name] = std::nullopt;
+    }
+    for (const auto& [name, value] : hooks) request.environment[name] = value;
+    request.workingFolder = temp.path();
+    request.timeoutSeconds = 120;
+    return runProgram(request);
+  }
+
+  // An installation made by the launcher itself from the sample disc; returns its launcher.
+  fs::path installed() {
+    RunRequest request;
+    request.program = toolsFolder() / "sample-disc";
+    request.arguments = {(temp / "disc.iso").string()};
+    const RunResult made = runProgram(request);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    const fs::path folder = temp / "installed";
+    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
+                                 {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(),
+                                  "--extract-only"},
+                                 {}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return folder / "corvel-launcher.exe";
+  }
+
+  Picture snapshot(const fs::path& launcher, const std::string& screen) {
+    const fs::path path = temp / (screen + ".ppm");
+    const Environment hooks = {{"CORVEL_LAUNCHER_SNAPSHOT_SIZE", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                               {"CORVEL_LAUNCHER_SNAPSHOT", path.string()},
+                               {"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", screen},
+                               {"CORVEL_LAUNCHER_UI_SCALE", "1"}};
+    const RunResult run = launch(launcher, {}, hooks);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
+    Picture picture;
+    EXPECT_TRUE(readPpm(path, picture)) << screen;
+    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS"); keep != nullptr && fs::exists(path)) {
+      fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
+    }
+    return picture;
+  }
+};
+
+TEST_F(SettingsTabRun, TheScreensShowTheGamesPagesWithTheirPageSelected) {
+  const fs::path launcher = installed();
+  struct Case {
+    const char* screen;
+    int selected;  // three groups, then Texture Packs, HD Models, Launcher
+  };
+  for (const Case& c : {Case{"settings", 0}, Case{"settings-packs", 3}, Case{"settings-launcher", 5}}) {
+    const Picture picture = snapshot(launcher, c.screen);
+    ASSERT_EQ(picture.width, kWidth) << c.screen;
+    const std::vector<Band> bands = pageBands(picture);
+    EXPECT_EQ(bands.size(), 6u) << c.screen;  // Graphics, VR, Controls and the launcher's three pages
+    for (const Band& band : bands) EXPECT_LE(band.bottom - band.top + 1, 42) << c.screen;  // 50 - 8 at most
+    EXPECT_EQ(brightestBand(bands), c.selected) << c.screen;
+    // The page's own texts: labels or the heading in the rows region right of the buttons.
+    const int rowsTop = bands.front().top;
+    EXPECT_GT(picture.orangeIn(300, rowsTop, kWidth - 90, rowsTop + 60) + picture.creamIn(300, rowsTop, kWidth - 90, rowsTop + 60), 50)
+        << c.screen;
+  }
+}
+
+TEST_F(SettingsTabRun, AGameThatFailsShowsTheErrorAndRetryInsteadOfPages) {
+  const fs::path launcher = installed();
+  // The game now ends with exit code 3 on every command.
+  const fs::path game = launcher.parent_path() / "corvel.exe";
+  ASSERT_TRUE(fs::exists(game));
+  fs::remove(game);
+  writeFile(game, "#!/bin/sh\nexit 3\n");
+  fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
+
+  const Picture picture = snapshot(launcher, "settings");
+  ASSERT_EQ(picture.width, kWidth);
+  EXPECT_TRUE(pageBands(picture).empty());
+  // The error line in orange across the middle, and the Retry button below it.
+  EXPECT_GT(picture.orangeIn(200, 200, kWidth - 200, kHeight - 100), 200);
+  EXPECT_GT(picture.countIn(kWidth / 2 - 70, 200, kWidth / 2 + 70, kHeight - 100, Picture::buttonGreen), 500);
+}
+
+}  // namespace
+}  // namespace tovrik::testing
