@@ -203,6 +203,25 @@ TEST_F(SettingsTabRun, TheScreensShowTheGamesPagesWithTheirPageSelected) {
   }
 }
 
+TEST_F(SettingsTabRun, ThePacksPageMarksThePackTheGameReportsActive) {
+  const fs::path launcher = installed();
+  // The stand-in game keeps its packs in this file; a second pack is the active one.
+  writeFile(launcher.parent_path() / "standin-game-settings.txt",
+            "pack Sharper Fields\npack Night Sky\nactive Night Sky\nmodel 1 1 1 Hero\n");
+  const Picture picture = snapshot(launcher, "settings-packs");
+  ASSERT_EQ(picture.width, kWidth);
+  const std::vector<Band> bands = pageBands(picture);
+  ASSERT_FALSE(bands.empty());
+  // The radio buttons down the page, 51 units apart: None, Sharper Fields, Night Sky.
+  const auto filled = [&](int i) {
+    const int y = bands.front().top + 148 + 51 * i;
+    return picture.orangeIn(317, y - 8, 337, y + 8);
+  };
+  EXPECT_LT(filled(0), 40);
+  EXPECT_LT(filled(1), 40);
+  EXPECT_GT(filled(2), 150);
+}
+
 TEST_F(SettingsTabRun, AGameThatFailsShowsTheErrorAndRetryInsteadOfPages) {
   const fs::path launcher = installed();
   // The game now ends with exit code 3 on every command.
