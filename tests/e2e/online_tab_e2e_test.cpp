@@ -92,26 +92,7 @@ class OnlineTabRun : public ::testing::Test {
 
   RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
                    bool withDisplay = true) {
-    RunRequest request;
-    request.program = launcher;
-    request.arguments = arguments;
-    request.environment = isolatedEnvironment(temp / "home");
-    if (withDisplay) request.environment["DISPLAY"] = std::getenv("DISPLAY");
-    request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    request.environment["SDL_VIDEODRIVER"] = std::nullopt;
-    request.environment["CORVEL_OFFLINE"] = "1";
-    for (const char* name :
-         {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",
-          "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_SNAPSHOT",
-          "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "CORVEL_LAUNCHER_TEST_ANSWER",
-          "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL", "CORVEL_LAUNCHER_TEST_DISC_ROOTS",
-          "CORVEL_LAUNCHER_TEST_MOVE_TO"}) {
-      request.environment[name] = std::nullopt;
-    }
-    for (const auto& [name, value] : hooks) request.environment[name] = value;
-    request.workingFolder = temp.path();
-    request.timeoutSeconds = 120;
-    return runProgram(request);
+    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks, withDisplay);
   }
 
   fs::path sampleDisc(const std::string& name) {

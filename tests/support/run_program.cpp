@@ -141,6 +141,32 @@ std::filesystem::path toolsFolder() {
 #endif
 }
 
+RunResult runWindowProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& home, const std::filesystem::path& workingFolder,
+                           const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay) {
+  RunRequest request;
+  request.program = program;
+  request.arguments = arguments;
+  request.environment = isolatedEnvironment(home);
+  const char* display = std::getenv("DISPLAY");
+  if (withDisplay && display != nullptr) request.environment["DISPLAY"] = display;
+  request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+  request.environment["SDL_VIDEODRIVER"] = std::nullopt;
+  request.environment["CORVEL_OFFLINE"] = "1";
+  for (const char* name :
+       {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",
+        "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_SNAPSHOT",
+        "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "CORVEL_LAUNCHER_TEST_ANSWER",
+        "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL", "CORVEL_LAUNCHER_TEST_DISC_ROOTS",
+        "CORVEL_LAUNCHER_TEST_MOVE_TO"}) {
+    request.environment[name] = std::nullopt;
+  }
+  for (const auto& [name, value] : hooks) request.environment[name] = value;
+  request.workingFolder = workingFolder;
+  request.timeoutSeconds = 120;
+  return runProgram(request);
+}
+
 std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std::filesystem::path& home) {
   return {
       {"HOME", home.string()},

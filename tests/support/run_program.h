@@ -39,6 +39,13 @@ std::filesystem::path packageFolder();
 // A folder of the build's tool programs (end-to-end tests).
 std::filesystem::path toolsFolder();
 
+// A run of a program that opens the launcher's window on the test's own display (or none, without
+// `withDisplay`): the isolated home of isolatedEnvironment, Mesa's software renderer, no asking
+// the real site, and every window test hook cleared before `hooks` are applied.
+RunResult runWindowProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& home, const std::filesystem::path& workingFolder,
+                           const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay = true);
+
 // An environment that keeps runs away from the real home folder, desktop and Steam: HOME and the
 // XDG folders under `home`, no display, and the test mode that suppresses message boxes.
 std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std::filesystem::path& home);
