@@ -55,6 +55,9 @@ struct ChildOptions {
   StreamMode input = StreamMode::Inherit;
   StreamMode output = StreamMode::Inherit;
   StreamMode errors = StreamMode::Inherit;
+  // The child is ended when the launcher ends, however it ends (Linux: a parent-death signal).
+  // Off only for a child the launcher hands over to, such as the game it waits for.
+  bool endWithLauncher = true;
 };
 
 // A started child process. Destroying the object does not end the child; it only releases the

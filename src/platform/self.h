@@ -14,4 +14,7 @@ long currentProcessId();
 // Ends the process at once with the exit code, flushing the standard streams first.
 [[noreturn]] void exitProcess(int code);
 
+// Ends the process at once, as `kill -9` would: no flushing, no clean-up, no handlers.
+[[noreturn]] void endProcessAbruptly();
+
 }  // namespace tovrik::launcher

@@ -1,9 +1,11 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -84,6 +86,67 @@ bool isFileInUse(const std::filesystem::path& path) {
   }
   ::closedir(proc);
   return inUse;
+}
+
+namespace {
+
+// Owns a file descriptor for the length of one copy.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that an error the close reports (a delayed write on some file systems) is seen.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+}  // namespace
+
+bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
+                      std::error_code& error) {
+  error.clear();
+  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return error = lastError(), false;
+  struct stat facts {};
+  if (::fstat(in.get(), &facts) != 0) return error = lastError(), false;
+  if (!S_ISREG(facts.st_mode)) return error = std::make_error_code(std::errc::invalid_argument), false;
+  Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, facts.st_mode & 07777));
+  if (out.get() < 0) return error = lastError(), false;
+
+  constexpr size_t kChunk = 1 << 20;
+  std::string buffer(kChunk, '\0');
+  for (;;) {
+    const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return error = lastError(), false;
+    }
+    if (got == 0) break;
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = ::write(out.get(), buffer.data() + written, static_cast<size_t>(got - written));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return error = lastError(), false;
+      }
+      written += put;
+    }
+  }
+  if (::fchmod(out.get(), facts.st_mode & 07777) != 0) return error = lastError(), false;
+  if (out.close() != 0) return error = lastError(), false;
+  return true;
 }
 
 }  // namespace tovrik::launcher

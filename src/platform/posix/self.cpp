@@ -1,5 +1,6 @@
 #include "platform/self.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,11 @@ void exitProcess(int code) {
   std::cerr.flush();
   std::fflush(nullptr);
   std::_Exit(code);
+}
+
+void endProcessAbruptly() {
+  ::kill(::getpid(), SIGKILL);
+  std::_Exit(137);
 }
 
 }  // namespace tovrik::launcher
