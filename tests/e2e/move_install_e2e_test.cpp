@@ -61,19 +61,6 @@ bool readPpm(const fs::path& path, Picture& picture) {
   return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
 }
 
-// A folder on another volume than `probe`'s, where a rename cannot reach; empty when none.
-fs::path otherVolumeFolder(const fs::path& probe) {
-  std::error_code error;
-  if (!fs::is_directory("/dev/shm", error)) return {};
-  fs::create_directories(probe / "probe");
-  const fs::path target = fs::path("/dev/shm") / ("vantrel-move-probe-" + probe.filename().string());
-  fs::rename(probe / "probe", target, error);
-  if (!error) {
-    fs::remove_all(target, error);
-    return {};
-  }
-  return error == std::errc::cross_device_link ? fs::path("/dev/shm") : fs::path();
-}
 
 class MoveRun : public ::testing::Test {
  protected:
@@ -144,8 +131,9 @@ TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
 }
 
 TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
-  const fs::path other = otherVolumeFolder(temp.path());
-  if (other.empty()) GTEST_SKIP() << "no second volume at /dev/shm";
+  std::string whyNot;
+  const fs::path other = tovrik::testing::otherVolumeFolder(temp.path(), whyNot);
+  if (other.empty()) GTEST_SKIP() << whyNot;
   const fs::path folder = installed();
   const fs::path target = other / ("vantrel-move-e2e-" + temp.path().filename().string());
   struct Remove {

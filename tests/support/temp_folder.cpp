@@ -28,6 +28,28 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(root_, error);
 }
 
+std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std::string& whyNot) {
+  namespace fs = std::filesystem;
+  const fs::path candidate = "/dev/shm";
+  std::error_code error;
+  if (!fs::is_directory(candidate, error)) return whyNot = "no second volume at /dev/shm", fs::path();
+  const fs::path source = probe / "volume-probe";
+  fs::create_directories(source, error);
+  const fs::path target = candidate / ("vantrel-volume-probe-" + probe.filename().string());
+  fs::rename(source, target, error);
+  if (!error) {
+    fs::remove_all(target, error);
+    return whyNot = "/dev/shm is on the same volume as " + probe.string(), fs::path();
+  }
+  fs::remove_all(source);
+  if (error != std::errc::cross_device_link) return whyNot = "/dev/shm cannot be reached: " + error.message(), fs::path();
+  // A second volume is of use only when the test may write there.
+  fs::create_directory(target, error);
+  if (error) return whyNot = "/dev/shm is not writable here: " + error.message(), fs::path();
+  fs::remove(target, error);
+  return candidate;
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

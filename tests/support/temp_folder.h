@@ -20,6 +20,10 @@ class TempFolder {
   std::filesystem::path root_;
 };
 
+// A writable folder on another volume than `probe`'s (a folder the test may write in), where a
+// rename cannot reach; an empty path with `whyNot` set when this machine offers none.
+std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std::string& whyNot);
+
 // Writes bytes to a file, creating its parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -37,21 +37,6 @@ void expectInstallAt(const fs::path& folder) {
   EXPECT_EQ(fs::read_symlink(folder / "game-link"), "corvel.exe");
 }
 
-// A folder on another volume than the temporary folder, where a rename cannot reach; empty when
-// this machine has none.
-fs::path otherVolumeFolder(const fs::path& sameVolumeProbe) {
-  const fs::path candidate = "/dev/shm";
-  std::error_code error;
-  if (!fs::is_directory(candidate, error)) return {};
-  fs::create_directories(sameVolumeProbe / "probe");
-  const fs::path target = candidate / ("vantrel-probe-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::rename(sameVolumeProbe / "probe", target, error);
-  if (!error) {
-    fs::remove_all(target, error);
-    return {};
-  }
-  return error == std::errc::cross_device_link ? candidate : fs::path();
-}
 
 TEST(MoveInstall, WithinOneVolumeTheFolderIsRenamed) {
   TempFolder root;
@@ -67,8 +52,9 @@ TEST(MoveInstall, WithinOneVolumeTheFolderIsRenamed) {
 
 TEST(MoveInstall, AcrossVolumesTheTreeIsCopiedAndTheOldFolderKept) {
   TempFolder root;
-  const fs::path other = otherVolumeFolder(root.path());
-  if (other.empty()) GTEST_SKIP() << "no second volume to move to";
+  std::string whyNot;
+  const fs::path other = tovrik::testing::otherVolumeFolder(root.path(), whyNot);
+  if (other.empty()) GTEST_SKIP() << whyNot;
   makeInstall(root / "old");
   const fs::path target = other / ("vantrel-move-" + root.path().filename().string());
   MoveJob job;

@@ -51,6 +51,8 @@ class InstallerWindowTest : public ::testing::TestWithParam<float> {
     suiteEnvironment_ = new EnvironmentGuard();
     suiteEnvironment_->set("SDL_VIDEODRIVER", std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen");
     suiteEnvironment_->set("CORVEL_LAUNCHER_TEST_DISPLAY", std::nullopt);
+    // Mesa would keep its shader cache in the real home folder.
+    suiteEnvironment_->set("MESA_SHADER_CACHE_DISABLE", "true");
     for (int attempt = 0; attempt < 10 && !videoHeld_; ++attempt) {
       videoHeld_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
       if (!videoHeld_) SDL_Delay(200);
