@@ -111,12 +111,6 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
   return !error && same;
 }
 
-void removeUpdateLeftovers(const fs::path& launcherFolder) {
-  std::error_code error;
-  fs::remove(launcherFolder / "corvel.exe.old", error);
-  fs::remove(launcherFolder / "corvel-launcher.exe.old", error);
-}
-
 HubConfig hubConfigFor(const Decision& decision, const fs::path& launcherFolder) {
   HubConfig config;
   config.needsInstall = decision.needsInstall;
@@ -179,11 +173,13 @@ StartUpServices StartUpServices::standard() {
 
 int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int argumentCount,
                const StartUpServices& services) {
+  // Before the decision, which looks for the game: a step cut off between moving the previous
+  // game aside and renaming the new one in gets the previous one back here.
+  cleanUpAfterFinishing(launcherFolder);
   const Decision decision = decide(options, launcherFolder);
   if (decision.finished) return decision.exitCode;
 
   if (!options.movedFrom.empty()) removeMovedFromFolder(options.movedFrom, launcherFolder);
-  removeUpdateLeftovers(launcherFolder);
 
   const bool hubStart = argumentCount == 1 || (argumentCount == 3 && !options.movedFrom.empty());
   std::unique_ptr<Hub> hub;

@@ -199,6 +199,29 @@ TEST(Housekeeping, MovedFromFolderIsRemovedOnlyWhenItIsAnOwnInstallation) {
   EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets"));
 }
 
+TEST(Housekeeping, AnExecutableCutOffFromItsPlaceGetsItsPreviousVersionBack) {
+  // Finishing steps killed between moving the previous executable aside and renaming the new one
+  // in. The game is back before the start looks for it, so --play still plays.
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  writeFile(folder / "corvel.exe.old", "previous game");
+  writeFile(folder / "corvel.exe.part", "new ga");
+  writeFile(folder / "corvel-launcher.exe.old", "previous launcher");
+  writeFile(folder / "corvel-launcher.exe.part", "new launc");
+  StartOptions options;
+  options.play = true;
+  Recorder recorder;
+  const StartRun run = start(options, folder.path(), 2, recorder);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(testing::readFile(folder / "corvel.exe"), "previous game");
+  EXPECT_EQ(testing::readFile(folder / "corvel-launcher.exe"), "previous launcher");
+  for (const char* leftover : {"corvel.exe.old", "corvel.exe.part", "corvel-launcher.exe.old", "corvel-launcher.exe.part"}) {
+    EXPECT_FALSE(fs::exists(folder / leftover)) << leftover;
+  }
+  EXPECT_EQ(recorder.installFlowCalls, 1);
+  EXPECT_TRUE(recorder.playNow);
+}
+
 TEST(HubLoop, OpensOnABareStartOrAMovedFromStartOnly) {
   TempFolder folder;
   struct Case {
