@@ -21,8 +21,9 @@ std::filesystem::path launcherExecutablePath() {
 }
 
 std::filesystem::path findLauncherFolder() {
-  const std::filesystem::path executable = launcherExecutablePath();
-  if (!executable.empty()) return executable.parent_path();
+  const std::filesystem::path folder = launcherExecutablePath().parent_path();
+  if (!folder.empty()) return folder;
+  // No path, or a bare file name (an override such as "corvel-launcher.exe"): the current folder.
   std::error_code error;
   return std::filesystem::current_path(error);
 }

@@ -14,7 +14,8 @@ int launcherMain(int argc, char** argv);
 // running executable; an empty path when none is known.
 std::filesystem::path launcherExecutablePath();
 
-// The folder of that executable, or the current folder when there is none.
+// The folder of that executable, or the current folder when there is none or the path is a bare
+// file name.
 std::filesystem::path findLauncherFolder();
 
 // The last-resort handler around `body`: an escaped standard exception is written to `errors`

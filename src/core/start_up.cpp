@@ -56,6 +56,12 @@ int coopStep(const fs::path& saveFolder, bool online) {
   return 0;
 }
 
+// The install options ask for an install wherever the launcher runs from, also from an
+// installation (which would otherwise start its game).
+bool installRequested(const StartOptions& options) {
+  return !options.discImage.empty() || options.installFolderGiven || options.extractOnly;
+}
+
 struct Decision {
   bool finished = false;  // the run ends with exitCode
   int exitCode = 0;
@@ -111,10 +117,26 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
   return !error && same;
 }
 
-void removeUpdateLeftovers(const fs::path& launcherFolder) {
-  std::error_code error;
-  fs::remove(launcherFolder / "corvel.exe.old", error);
-  fs::remove(launcherFolder / "corvel-launcher.exe.old", error);
+// True when `inner` is `outer` or lies inside it, judged on the real paths (links resolved) with
+// names compared without regard to letter case; an error while resolving counts as inside, so
+// that a doubt never leads to a removal.
+bool liesWithin(const fs::path& inner, const fs::path& outer) {
+  auto real = [](const fs::path& path, fs::path& result) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    if (!error) result = fs::weakly_canonical(absolute, error);
+    return !error;
+  };
+  fs::path realInner;
+  fs::path realOuter;
+  if (!real(inner, realInner) || !real(outer, realOuter)) return true;
+  auto innerPart = realInner.begin();
+  for (const fs::path& part : realOuter) {
+    if (part.empty()) continue;  // the empty last element of a path that ends in a separator
+    if (innerPart == realInner.end() || asciiLower(pathText(*innerPart)) != asciiLower(pathText(part))) return false;
+    ++innerPart;
+  }
+  return true;
 }
 
 HubConfig hubConfigFor(const Decision& decision, const fs::path& launcherFolder) {
@@ -152,6 +174,8 @@ void offerShortcuts(Hub& hub, const fs::path& launcher) {
 void removeMovedFromFolder(const fs::path& oldFolder, const fs::path& launcherFolder) {
   if (!isRegularFile(oldFolder / "assets" / ".tovrik-assets")) return;
   if (sameFolder(oldFolder, launcherFolder)) return;
+  // Removing a folder that holds the running launcher's own folder would remove the installation.
+  if (liesWithin(launcherFolder, oldFolder)) return;
   if (!listForeignEntries(oldFolder, 3).empty()) return;
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::error_code error;
@@ -179,11 +203,13 @@ StartUpServices StartUpServices::standard() {
 
 int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int argumentCount,
                const StartUpServices& services) {
+  // Before the decision, which looks for the game: a step cut off between moving the previous
+  // game aside and renaming the new one in gets the previous one back here.
+  cleanUpAfterFinishing(launcherFolder);
   const Decision decision = decide(options, launcherFolder);
   if (decision.finished) return decision.exitCode;
 
   if (!options.movedFrom.empty()) removeMovedFromFolder(options.movedFrom, launcherFolder);
-  removeUpdateLeftovers(launcherFolder);
 
   const bool hubStart = argumentCount == 1 || (argumentCount == 3 && !options.movedFrom.empty());
   std::unique_ptr<Hub> hub;
@@ -228,6 +254,7 @@ int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int 
     break;
   }
 
+  if (installRequested(options)) installing = true;
   const bool playNow = !installing && decision.runningFromInstall;
   return services.runInstallFlow(options, launcherFolder, std::move(hub), playNow, decision.runningFromInstall);
 }

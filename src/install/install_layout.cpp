@@ -5,6 +5,7 @@
 
 #include "common/file_facts.h"
 #include "common/status.h"
+#include "common/test_hooks.h"
 #include "common/text.h"
 #include "disc/known_discs.h"
 #include "manage/folder_rules.h"
@@ -13,58 +14,140 @@
 namespace tovrik::launcher {
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr const char* kDocuments[] = {"README.txt", "README-VR.md", "EASTER-EGGS.md", "LEGAL.md"};
+
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
 
-bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool isSameFile(const fs::path& a, const fs::path& b) {
   std::error_code ignored;
-  return std::filesystem::equivalent(a, b, ignored);
+  return fs::equivalent(a, b, ignored);
 }
 
-bool endsWithDll(const std::filesystem::path& path) {
-  const std::string name = asciiLower(pathText(path.filename()));
-  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".dll") == 0;
+bool endsWith(const std::string& text, std::string_view ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool endsWithDll(const fs::path& path) { return endsWith(asciiLower(pathText(path.filename())), ".dll"); }
+
+fs::path withSuffix(const fs::path& path, const char* suffix) {
+  fs::path result = path;
+  result += suffix;
+  return result;
 }
 
 // The regular files of a folder whose names end in ".dll" in any case.
-std::vector<std::filesystem::path> librariesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> libraries;
+std::vector<fs::path> librariesIn(const fs::path& folder) {
+  std::vector<fs::path> libraries;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code kind;
     if (it->is_regular_file(kind) && endsWithDll(it->path())) libraries.push_back(it->path());
   }
   return libraries;
 }
 
-// Puts an executable in place. An existing one is moved aside to NAME.old first: a running
-// program's file can be renamed but not always overwritten.
-bool installExecutable(const std::filesystem::path& source, const std::filesystem::path& destination,
-                       std::string& error) {
-  if (isSameFile(source, destination)) return true;
+// Writes the source's bytes beside the destination as NAME.part; the destination itself is not
+// touched, so a failure (a full disk) leaves the previous file as it was.
+bool stage(const fs::path& source, const fs::path& destination, std::error_code& error) {
+  const fs::path part = withSuffix(destination, ".part");
+  if (copyFileContents(source, part, error)) return true;
   std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(destination, ignored))) {
-    std::filesystem::path old = destination;
-    old += ".old";
-    std::filesystem::remove(old, ignored);
-    std::filesystem::rename(destination, old, ignored);
+  fs::remove(part, ignored);
+  return false;
+}
+
+// Renames a staged NAME.part over the destination.
+bool commit(const fs::path& destination, std::error_code& error) {
+  const fs::path part = withSuffix(destination, ".part");
+  fs::rename(part, destination, error);
+  if (!error) return true;
+  std::error_code ignored;
+  fs::remove(part, ignored);
+  return false;
+}
+
+// A file replaced whole: a reader, or a kill, never meets it half written.
+bool copyWhole(const fs::path& source, const fs::path& destination, std::error_code& error) {
+  return stage(source, destination, error) && commit(destination, error);
+}
+
+// A folder tree copied file by file, each file whole; existing files are replaced.
+bool copyFolderWhole(const fs::path& source, const fs::path& destination, std::error_code& error) {
+  fs::create_directories(destination, error);
+  if (error) return false;
+  fs::recursive_directory_iterator it(source, fs::directory_options::follow_directory_symlink, error);
+  for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+    const fs::path target = destination / it->path().lexically_relative(source);
+    std::error_code kind;
+    if (it->is_directory(kind)) {
+      fs::create_directories(target, error);
+    } else if (!copyWhole(it->path(), target, error)) {
+      return false;
+    }
   }
-  std::error_code copied;
-  std::filesystem::copy_file(source, destination, std::filesystem::copy_options::overwrite_existing, copied);
-  if (copied) {
-    return fail(error, "Could not install " + pathText(destination.filename()) + ": " + systemMessage(copied));
+  return !error;
+}
+
+// Puts a staged executable in place and keeps the previous one as NAME.old. Where the system
+// allows it the previous file first gets NAME.old as a second name and the new one is renamed over
+// NAME, so NAME holds a whole executable at every moment. Where it does not (no hard links, or a
+// running program's file that can be renamed but not replaced) the previous file is moved aside
+// first; a step cut off between the two renames is repaired by the next start
+// (cleanUpAfterFinishing puts NAME.old back).
+bool commitExecutable(const fs::path& destination, const std::string& role, std::error_code& error) {
+  const fs::path part = withSuffix(destination, ".part");
+  const fs::path old = withSuffix(destination, ".old");
+  std::error_code ignored;
+  if (!fs::exists(fs::symlink_status(destination, ignored))) return commit(destination, error);
+
+  fs::remove(old, ignored);
+  fs::create_hard_link(destination, old, error);
+  if (!error) {
+    killPoint("finish:" + role + "-kept-as-old");
+    fs::rename(part, destination, error);
+    if (!error) return true;
+    fs::remove(old, ignored);  // only a second name of the file still in place
   }
-  return true;
+  fs::rename(destination, old, ignored);
+  killPoint("finish:" + role + "-moved-aside");
+  fs::rename(part, destination, error);
+  if (!error) return true;
+  fs::rename(old, destination, ignored);
+  fs::remove(part, ignored);
+  return false;
+}
+
+// A file the finishing step puts into the install folder.
+struct Placed {
+  fs::path source;
+  fs::path destination;
+  std::string role;  // names the kill points: "game", "launcher" or "library"
+  bool executable = false;
+
+  std::string failure(const std::error_code& code) const {
+    return (executable ? "Could not install " : "Could not copy ") + pathText(destination.filename()) + ": " +
+           systemMessage(code);
+  }
+};
+
+void removeStaged(const std::vector<Placed>& files) {
+  for (const Placed& file : files) {
+    std::error_code ignored;
+    fs::remove(withSuffix(file.destination, ".part"), ignored);
+  }
 }
 
 }  // namespace
 
-bool hasGameData(const std::filesystem::path& folder) {
-  const std::filesystem::path assets = folder / "assets";
+bool hasGameData(const fs::path& folder) {
+  const fs::path assets = folder / "assets";
   return isRegularFile(assets / ".tovrik-assets") && isFolder(assets / "dataDir") &&
          isRegularFile(assets / "dataDir" / "parms" / "gamePrms.bin");
 }
 
-std::string installedVariant(const std::filesystem::path& folder) {
+std::string installedVariant(const fs::path& folder) {
   std::ifstream build(folder / "assets" / ".tovrik-build", std::ios::binary);
   std::string line;
   if (build.is_open() && std::getline(build, line)) {
@@ -74,14 +157,13 @@ std::string installedVariant(const std::filesystem::path& folder) {
   return isFolder(folder / "assets" / "dataDir" / "screen" / "ger_tex") ? "corvel-pal" : kDefaultVariant;
 }
 
-bool installLauncherAndGame(const std::filesystem::path& launcherFolder, const std::filesystem::path& installFolder,
-                            std::string& error) {
+bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& installFolder, std::string& error) {
   if (isSameFile(launcherFolder, installFolder)) return true;
   const std::string variant = installedVariant(installFolder);
   const bool wasInstall = looksLikeInstall(installFolder);
 
   // Nothing may change while the game (or a library it loaded) runs from the install folder.
-  std::vector<std::filesystem::path> candidates = {installFolder / "corvel.exe"};
+  std::vector<fs::path> candidates = {installFolder / "corvel.exe"};
   for (const auto& library : librariesIn(installFolder)) candidates.push_back(library);
   for (const auto& candidate : candidates) {
     if (isFileInUse(candidate)) {
@@ -92,49 +174,92 @@ bool installLauncherAndGame(const std::filesystem::path& launcherFolder, const s
   }
 
   std::error_code created;
-  std::filesystem::create_directories(installFolder, created);
+  fs::create_directories(installFolder, created);
   if (created) return fail(error, "Could not create the install folder: " + systemMessage(created));
 
-  const std::filesystem::path game = gameSourcePath(launcherFolder, variant, "");
+  const fs::path game = gameSourcePath(launcherFolder, variant, "");
   if (game.empty() || !isRegularFile(game)) return fail(error, missingGameMessage(variant));
-  if (!installExecutable(game, installFolder / "corvel.exe", error)) return false;
-  const std::filesystem::path launcher = launcherFolder / "corvel-launcher.exe";
+  const fs::path launcher = launcherFolder / "corvel-launcher.exe";
   if (!isRegularFile(launcher)) return fail(error, "The package is incomplete: missing " + pathText(launcher) + ".");
-  if (!installExecutable(launcher, installFolder / "corvel-launcher.exe", error)) return false;
 
+  // The executables and libraries are all written under temporary names first, so that a full
+  // disk stops the step before any of them changes; then each is renamed into place.
+  std::vector<Placed> files = {{game, installFolder / "corvel.exe", "game", true},
+                               {launcher, installFolder / "corvel-launcher.exe", "launcher", true}};
   for (const auto& library : librariesIn(launcherFolder)) {
-    const std::filesystem::path destination = installFolder / library.filename();
-    if (isSameFile(library, destination)) continue;
+    files.push_back({library, installFolder / library.filename(), "library", false});
+  }
+  std::erase_if(files, [](const Placed& file) { return isSameFile(file.source, file.destination); });
+  for (size_t i = 0; i < files.size(); ++i) {
     std::error_code copied;
-    std::filesystem::copy_file(library, destination, std::filesystem::copy_options::overwrite_existing, copied);
-    if (copied) return fail(error, "Could not copy " + pathText(library.filename()) + ": " + systemMessage(copied));
+    if (!stage(files[i].source, files[i].destination, copied)) {
+      removeStaged({files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i)});
+      return fail(error, files[i].failure(copied));
+    }
+    killPoint("finish:" + files[i].role + "-staged");
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Placed& file = files[i];
+    std::error_code placed;
+    if (!(file.executable ? commitExecutable(file.destination, file.role, placed) : commit(file.destination, placed))) {
+      removeStaged({files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end()});
+      return fail(error, file.failure(placed));
+    }
+    killPoint("finish:" + file.role + "-installed");
   }
 
   // Libraries an older package shipped and the new one no longer does would be loaded by mistake.
   if (wasInstall) {
     for (const char* name : {"SDL2.dll", "libwinpthread-1.dll"}) {
       std::error_code ignored;
-      if (!std::filesystem::exists(launcherFolder / name, ignored)) std::filesystem::remove(installFolder / name, ignored);
+      if (!fs::exists(launcherFolder / name, ignored)) fs::remove(installFolder / name, ignored);
     }
+    killPoint("finish:old-libraries-removed");
   }
 
   for (const char* name : {"vr", "LICENSES"}) {
     if (!isFolder(launcherFolder / name)) continue;
     std::error_code copied;
-    std::filesystem::copy(launcherFolder / name, installFolder / name,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          copied);
-    if (copied) return fail(error, std::string("Could not copy the ") + name + " folder: " + systemMessage(copied));
+    if (!copyFolderWhole(launcherFolder / name, installFolder / name, copied)) {
+      return fail(error, std::string("Could not copy the ") + name + " folder: " + systemMessage(copied));
+    }
+    killPoint(std::string("finish:") + asciiLower(name) + "-copied");
   }
 
-  for (const char* name : {"README.txt", "README-VR.md", "EASTER-EGGS.md", "LEGAL.md"}) {
+  for (const char* name : kDocuments) {
     if (!isRegularFile(launcherFolder / name)) continue;
     std::error_code copied;
-    std::filesystem::copy_file(launcherFolder / name, installFolder / name,
-                               std::filesystem::copy_options::overwrite_existing, copied);
-    if (copied) return fail(error, std::string("Could not copy ") + name + ": " + systemMessage(copied));
+    if (!copyWhole(launcherFolder / name, installFolder / name, copied)) {
+      return fail(error, std::string("Could not copy ") + name + ": " + systemMessage(copied));
+    }
+    killPoint("finish:document-copied");
   }
   return true;
+}
+
+void cleanUpAfterFinishing(const fs::path& folder) {
+  std::error_code ignored;
+  for (const char* name : {"corvel.exe", "corvel-launcher.exe"}) {
+    const fs::path executable = folder / name;
+    const fs::path old = withSuffix(executable, ".old");
+    fs::remove(withSuffix(executable, ".part"), ignored);
+    if (isRegularFile(executable)) {
+      fs::remove(old, ignored);
+    } else if (isRegularFile(old) && !fs::exists(fs::symlink_status(executable, ignored))) {
+      fs::rename(old, executable, ignored);
+    }
+  }
+  // Libraries and documents whose step was cut off before they got their names.
+  std::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+    const std::string name = pathText(it->path().filename());
+    if (!endsWith(name, ".part")) continue;
+    const fs::path placed = it->path().parent_path() / it->path().stem();
+    bool ours = endsWithDll(placed);
+    for (const char* document : kDocuments) ours = ours || pathText(placed.filename()) == document;
+    std::error_code kind;
+    if (ours && it->is_regular_file(kind)) fs::remove(it->path(), kind);
+  }
 }
 
 }  // namespace tovrik::launcher

@@ -6,6 +6,10 @@
 // corvel-launcher.exe, the package's libraries (*.dll), the `vr` and `LICENSES` folders, the
 // documents README.txt, README-VR.md, EASTER-EGGS.md and LEGAL.md, the `assets` tree with its
 // markers, and the previous executables as *.exe.old until the next start removes them.
+//
+// Every file the finishing step writes is written as NAME.part beside its target and renamed into
+// place once complete, so a file under its own name is always whole: a full disk or a kill leaves
+// the previous file (or none), never a cut-off one. A NAME.part left behind is never used.
 #pragma once
 
 #include <filesystem>
@@ -23,9 +27,16 @@ std::string installedVariant(const std::filesystem::path& folder);
 
 // Copies the game build for the installed data (as corvel.exe), the launcher, libraries, folders
 // and documents from the launcher folder into the install folder. Refuses before changing
-// anything when the game or a library in the install folder is in use. The executables it
-// replaces are kept as *.exe.old, so a running launcher can replace itself.
+// anything when the game or a library in the install folder is in use, and before any
+// executable or library changes when one of them cannot be written. The executables it replaces
+// are kept as *.exe.old, so a running launcher can replace itself.
 bool installLauncherAndGame(const std::filesystem::path& launcherFolder, const std::filesystem::path& installFolder,
                             std::string& error);
+
+// The start's clean-up of what updates and finishing steps leave in a folder: NAME.part files of
+// the executables, libraries and documents are removed; an executable's NAME.old is removed when
+// NAME is there (it is whole, see above), and renamed back to NAME when NAME is missing (a step
+// cut off between moving the previous file aside and renaming the new one in). Errors are ignored.
+void cleanUpAfterFinishing(const std::filesystem::path& folder);
 
 }  // namespace tovrik::launcher

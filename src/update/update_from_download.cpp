@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/build_settings.h"
+#include "common/replace_file.h"
 #include "common/status.h"
+#include "common/test_hooks.h"
 #include "common/text.h"
 #include "disc/sha256.h"
 #include "install/install_layout.h"
@@ -458,11 +460,12 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
     }
 
     // The build tag first, so that the copy picks the game build this installation's data needs.
+    // It is written whole: a cut-off tag would name the wrong build for the next update.
     const fs::path buildTag = installation / "assets" / ".tovrik-build";
     std::error_code error;
     if (!fs::exists(buildTag, error) && !error) {
-      std::ofstream tag(buildTag, std::ios::binary | std::ios::trunc);
-      tag << installedVariant(installation) << '\n';
+      replaceFileWhole(buildTag, installedVariant(installation) + "\n");
+      killPoint("update:build-tag-written");
     }
     hub.progress(101, "", "Installing the update");
     const fs::path game = installation / "corvel.exe";
@@ -477,6 +480,7 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
       if (next == Next::End) return 0;
       continue;
     }
+    killPoint("update:installed");
     removeUpdateFolder();
 
     const fs::path newLauncher = installation / kLauncherFileName;

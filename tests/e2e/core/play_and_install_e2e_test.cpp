@@ -137,6 +137,28 @@ TEST_F(LauncherRun, WithoutExtractOnlyItSaysWhereTheGameIsAndStartsNothing) {
   EXPECT_TRUE(contains(press.out, "install: done; would open " + (temp / "h/corvel-launcher.exe").string() + "\n"));
 }
 
+TEST_F(LauncherRun, AnInstalledLauncherGivenInstallOptionsInstalls) {
+  const fs::path folder = installed("game");
+  const fs::path disc = sampleDisc("again.iso");
+  const fs::path other = temp / "other";
+  const RunResult run = launch(folder / "corvel-launcher.exe",
+                               {"--rom", disc.string(), "--install-dir", other.string(), "--extract-only"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "Installed in: \"" + other.string() + "\"\n")) << run.out;
+  EXPECT_FALSE(contains(run.out, "stand-in game:"));
+  EXPECT_TRUE(fs::is_regular_file(other / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_EQ(readFile(other / "corvel-launcher.exe"), readFile(folder / "corvel-launcher.exe"));
+  EXPECT_EQ(readFile(other / "corvel.exe"), readFile(folder / "corvel.exe"));
+
+  // Without --extract-only it says where the game is, and starts nothing.
+  const fs::path third = temp / "third";
+  const RunResult install = launch(folder / "corvel-launcher.exe", {"--rom", disc.string(), "--install-dir", third.string()});
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  EXPECT_TRUE(contains(install.out, "To play, open corvel-launcher in " + third.string())) << install.out;
+  EXPECT_FALSE(contains(install.out, "stand-in game:"));
+  EXPECT_TRUE(fs::is_regular_file(third / "corvel-launcher.exe"));
+}
+
 TEST_F(LauncherRun, RefusesTheEuropeanDiscWithoutItsGameBuild) {
   const RunResult run =
       launchPackage({"--rom", sampleDisc("pal.iso", {"--region", "pal"}).string(), "--install-dir", (temp / "p").string()});

@@ -160,5 +160,15 @@ TEST(LauncherFolder, EnvironmentOverridesComeFirst) {
   EXPECT_EQ(launcherExecutablePath(), std::filesystem::read_symlink("/proc/self/exe"));
 }
 
+TEST(LauncherFolder, ABareFileNameMeansTheCurrentFolder) {
+  for (const char* variable : {"CORVEL_EXECUTABLE_PATH", "TOVRIK_EXECUTABLE_PATH"}) {
+    testing::EnvironmentGuard env{{"CORVEL_EXECUTABLE_PATH", std::nullopt}, {"TOVRIK_EXECUTABLE_PATH", std::nullopt}};
+    env.set(variable, "corvel-launcher.exe");
+    EXPECT_EQ(findLauncherFolder(), std::filesystem::current_path()) << variable;
+    env.set(variable, "sub/corvel-launcher.exe");
+    EXPECT_EQ(findLauncherFolder(), "sub") << variable;
+  }
+}
+
 }  // namespace
 }  // namespace tovrik::launcher

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/start_up.h"
 #include "support/environment_guard.h"
 #include "support/scripted_hub.h"
@@ -197,6 +199,93 @@ TEST(Housekeeping, MovedFromFolderIsRemovedOnlyWhenItIsAnOwnInstallation) {
   makeInstalledData(launcher);
   removeMovedFromFolder(launcher, launcher);
   EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets"));
+}
+
+TEST(Housekeeping, AnExecutableCutOffFromItsPlaceGetsItsPreviousVersionBack) {
+  // Finishing steps killed between moving the previous executable aside and renaming the new one
+  // in. The game is back before the start looks for it, so --play still plays.
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  writeFile(folder / "corvel.exe.old", "previous game");
+  writeFile(folder / "corvel.exe.part", "new ga");
+  writeFile(folder / "corvel-launcher.exe.old", "previous launcher");
+  writeFile(folder / "corvel-launcher.exe.part", "new launc");
+  StartOptions options;
+  options.play = true;
+  Recorder recorder;
+  const StartRun run = start(options, folder.path(), 2, recorder);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(testing::readFile(folder / "corvel.exe"), "previous game");
+  EXPECT_EQ(testing::readFile(folder / "corvel-launcher.exe"), "previous launcher");
+  for (const char* leftover : {"corvel.exe.old", "corvel.exe.part", "corvel-launcher.exe.old", "corvel-launcher.exe.part"}) {
+    EXPECT_FALSE(fs::exists(folder / leftover)) << leftover;
+  }
+  EXPECT_EQ(recorder.installFlowCalls, 1);
+  EXPECT_TRUE(recorder.playNow);
+}
+
+TEST(Housekeeping, AMovedFromFolderThatHoldsTheLauncherIsKept) {
+  TempFolder root;
+  const fs::path old = root / "old";
+  makeInstalledData(old);
+  writeFile(old / "corvel.exe", "game");
+  // The running launcher's folder, under a name an installation may hold.
+  const fs::path launcher = old / "save" / "Project Vantrel";
+  makeInstalledData(launcher);
+  for (const fs::path& named : {old, old / "save" / ".." / "", root / "." / "old" / ""}) {
+    removeMovedFromFolder(named, launcher);
+    EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets")) << named;
+  }
+  StartOptions options;
+  options.movedFrom = old;
+  Recorder recorder;
+  start(options, launcher, 3, recorder);
+  EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets"));
+}
+
+TEST(StartUpDecision, InstallOptionsInstallAlsoFromAnInstallation) {
+  TempFolder folder;
+  makeInstalledData(folder.path());
+  writeFile(folder / "corvel.exe", "game");
+  struct Case {
+    const char* what;
+    std::function<void(StartOptions&)> set;
+    int argc;
+  } cases[] = {
+      {"--rom", [](StartOptions& o) { o.discImage = "disc.iso"; }, 3},
+      {"--install-dir",
+       [&](StartOptions& o) {
+         o.installFolder = folder / "other";
+         o.installFolderGiven = true;
+       },
+       3},
+      {"--install-dir with an empty folder", [](StartOptions& o) { o.installFolderGiven = true; }, 3},
+      {"--extract-only", [](StartOptions& o) { o.extractOnly = true; }, 2},
+      {"all of them",
+       [](StartOptions& o) {
+         o.discImage = "disc.iso";
+         o.installFolder = "x";
+         o.installFolderGiven = true;
+         o.extractOnly = true;
+       },
+       6},
+  };
+  for (const Case& c : cases) {
+    StartOptions options;
+    c.set(options);
+    Recorder recorder;
+    const StartRun run = start(options, folder.path(), c.argc, recorder);
+    EXPECT_EQ(run.code, 0) << c.what;
+    EXPECT_EQ(recorder.installFlowCalls, 1) << c.what;
+    EXPECT_FALSE(recorder.playNow) << c.what;
+    EXPECT_TRUE(recorder.runningFromInstall) << c.what;
+  }
+  // Options that are no install options still play.
+  StartOptions skipVerify;
+  skipVerify.skipVerify = true;
+  Recorder skip;
+  start(skipVerify, folder.path(), 2, skip);
+  EXPECT_TRUE(skip.playNow);
 }
 
 TEST(HubLoop, OpensOnABareStartOrAMovedFromStartOnly) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,98 @@ TEST(InstallLayout, LibrariesThePackageNoLongerShipsLeaveAnInstall) {
   // A folder that was no installation before keeps what it had.
   EXPECT_TRUE(std::filesystem::exists(folder / "fresh/SDL2.dll"));
   EXPECT_TRUE(std::filesystem::exists(folder / "fresh/libwinpthread-1.dll"));
+}
+
+// A full disk while one of the files is written: the file's temporary copy is made to end on the
+// full device, which answers every write with ENOSPC as a full disk does.
+TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePrevious) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  struct Case {
+    const char* failing;  // the file whose write fails
+    const char* message;
+  } cases[] = {
+      {"corvel.exe", "Could not install corvel.exe: No space left on device"},
+      {"corvel-launcher.exe", "Could not install corvel-launcher.exe: No space left on device"},
+      {"SDL2.dll", "Could not copy SDL2.dll: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const auto package = folder / "package";
+    const auto install = folder / "install";
+    makeGameData(install, "corvel\n");
+    std::string error;
+    for (const char* version : {"1", "2"}) {
+      makePackage(package, version);
+      writeFile(package / "SDL2.dll", std::string("library ") + version);
+      ASSERT_TRUE(installLauncherAndGame(package, install, error)) << error;
+    }
+    makePackage(package, "3");
+    writeFile(package / "SDL2.dll", "library 3");
+    const auto before = snapshot(install);
+    const auto part = install / (std::string(c.failing) + ".part");
+    std::filesystem::create_symlink("/dev/full", part);
+
+    EXPECT_FALSE(installLauncherAndGame(package, install, error)) << c.failing;
+    EXPECT_EQ(error, c.message);
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part))) << c.failing;
+    EXPECT_EQ(snapshot(install), before) << c.failing;
+
+    // Trying again with room on the disk: the previous version, whole, becomes the .old.
+    ASSERT_TRUE(installLauncherAndGame(package, install, error)) << error;
+    EXPECT_EQ(readFile(install / "corvel.exe"), "game 3");
+    EXPECT_EQ(readFile(install / "corvel.exe.old"), "game 2");
+    EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "launcher 3");
+    EXPECT_EQ(readFile(install / "corvel-launcher.exe.old"), "launcher 2");
+    EXPECT_EQ(readFile(install / "SDL2.dll"), "library 3");
+  }
+}
+
+TEST(InstallLayout, FoldersAndDocumentsAreReplacedFileByFile) {
+  TempFolder folder;
+  makePackage(folder / "package", "2");
+  writeFile(folder / "package/vr/actions.json", "new actions");
+  writeFile(folder / "package/README.txt", "new readme");
+  writeFile(folder / "install/vr/actions.json", "old actions");
+  writeFile(folder / "install/vr/mine.json", "the user's own");
+  writeFile(folder / "install/README.txt", "old readme");
+  std::ifstream reading(folder / "install/vr/actions.json", std::ios::binary);
+  std::string error;
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
+  EXPECT_EQ(readFile(folder / "install/vr/actions.json"), "new actions");
+  EXPECT_EQ(readFile(folder / "install/vr/mine.json"), "the user's own");
+  EXPECT_EQ(readFile(folder / "install/README.txt"), "new readme");
+  std::string seen;
+  std::getline(reading, seen);
+  EXPECT_EQ(seen, "old actions");  // renamed over, not rewritten in place
+  for (const char* leftover : {"vr/actions.json.part", "README.txt.part", "corvel.exe.part"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder / "install" / leftover)) << leftover;
+  }
+}
+
+TEST(InstallLayout, CleanUpAfterFinishing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name and content before
+    std::vector<std::string> after;                           // the snapshot after
+  } cases[] = {
+      {"whole executables lose their previous versions",
+       {{"corvel.exe", "game 2"}, {"corvel.exe.old", "game 1"}, {"corvel-launcher.exe", "launcher 2"},
+        {"corvel-launcher.exe.old", "launcher 1"}},
+       {"corvel-launcher.exe=launcher 2", "corvel.exe=game 2"}},
+      {"a missing executable gets its previous version back",
+       {{"corvel.exe.old", "game 1"}, {"corvel-launcher.exe.old", "launcher 1"}, {"corvel-launcher.exe.part", "laun"}},
+       {"corvel-launcher.exe=launcher 1", "corvel.exe=game 1"}},
+      {"copies that never got their names go; other files stay",
+       {{"corvel.exe", "game"}, {"corvel.exe.part", "ga"}, {"SDL2.DLL.part", "li"}, {"README-VR.md.part", "re"},
+        {"launcher.conf.part", "another module's"}, {"notes.part", "the user's"}, {"keep.old", "the user's"}},
+       {"corvel.exe=game", "keep.old=the user's", "launcher.conf.part=another module's", "notes.part=the user's"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    for (const auto& [name, content] : c.files) writeFile(folder / name, content);
+    cleanUpAfterFinishing(folder.path());
+    EXPECT_EQ(snapshot(folder.path()), c.after) << c.what;
+  }
 }
 
 }  // namespace

@@ -255,5 +255,28 @@ TEST_F(UpdateFixture, AFailedCopyAsksToTryAgain) {
   EXPECT_EQ(hub.log[0], "ask: Update did not finish | " + missingGameMessage("corvel") + " (error) -> Try again");
 }
 
+TEST_F(UpdateFixture, AFullDiskLeavesThePreviousLauncherWhole) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  // The new launcher's copy ends on the full device, which fails every write as a full disk does.
+  writeFile(install / "corvel-launcher.exe.old", "launcher before the old one");
+  fs::create_symlink("/dev/full", install / "corvel-launcher.exe.part");
+  env.set("CORVEL_LAUNCHER_TEST_UPDATE_DIR", install.string());
+  hub.answers = {0};
+  EXPECT_EQ(run(false), 0);
+  ASSERT_EQ(hub.log.size(), 1u);
+  EXPECT_EQ(hub.log[0], "ask: Update did not finish | Could not install corvel-launcher.exe: No space left on device "
+                        "(error) -> Try again");
+  EXPECT_EQ(readFile(install / "corvel.exe"), "old game");
+  EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "old launcher");
+  EXPECT_EQ(readFile(install / "corvel-launcher.exe.old"), "launcher before the old one");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(install / "corvel-launcher.exe.part")));
+
+  // Trying again with room on the disk keeps the previous launcher, whole, as the .old.
+  hub.log.clear();
+  hub.answers = {1};
+  EXPECT_EQ(run(false), 0);
+  expectNewVersion();
+}
+
 }  // namespace
 }  // namespace tovrik::launcher
