@@ -144,7 +144,8 @@ bool runConverter(const fs::path& converter, const fs::path& image, const fs::pa
       child.wait();
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(watch.stallLimit).count();
       return fail(error, "The disc conversion stopped making progress: dolphin-tool wrote nothing for " +
-                             std::to_string(seconds) + " seconds, so the launcher ended it. Your disc image may be damaged or hold a disc "
+                             std::to_string(seconds) +
+                             " seconds, so the launcher ended it. Your disc image may be damaged or hold a disc "
                              "that is not a GameCube disc; check it in Dolphin.");
     }
     if (watch.onTick) watch.onTick();

@@ -72,7 +72,9 @@ std::string unrecognisedDiscMessage(const DiscHeader& header) {
          "." + supportedDiscsText();
 }
 
-std::string notGameCubeDiscMessage(const std::string& why) { return "Unrecognised disc: " + why + supportedDiscsText(); }
+std::string notGameCubeDiscMessage(const std::string& why) {
+  return "Unrecognised disc: " + why + supportedDiscsText();
+}
 
 bool checkGameCubeHeader(std::span<const unsigned char> header, std::string& error) {
   if (header.size() < kGameCubeMagicOffset + 4) {

@@ -73,8 +73,9 @@ TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) 
   fs::copy_file(packageFolder() / "corvel.exe", package / "corvel-pal.exe");
 
   const fs::path pal = sampleDisc("pal.iso", {"--region", "pal"});
-  const RunResult installed = install(package / "corvel-launcher.exe",
-                                      {"--rom", pal.string(), "--install-dir", (temp / "g").string(), "--extract-only"});
+  const RunResult installed =
+      install(package / "corvel-launcher.exe",
+              {"--rom", pal.string(), "--install-dir", (temp / "g").string(), "--extract-only"});
   ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
   EXPECT_TRUE(contains(installed.out, "No reference digest for Tovrik Europa (En, Fr, De, Es, It) in this build: "
                                       "structure checked, every extracted file is verified.\n"))

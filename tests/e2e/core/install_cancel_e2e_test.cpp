@@ -110,8 +110,8 @@ TEST_F(InstallCancel, ClosingDuringTheConversionEndsTheConverterAndRemovesTheTem
     return false;
   };
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(runFlow(std::make_unique<ClosingHub>("Converting disc", converterWorking, log), (temp / "game.rvz").string()),
-            0);
+  auto hub = std::make_unique<ClosingHub>("Converting disc", converterWorking, log);
+  EXPECT_EQ(runFlow(std::move(hub), (temp / "game.rvz").string()), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_EQ(log, (std::vector<std::string>{"chooseInstall", "close during Converting disc", kCancelledBox,
                                            "chooseInstall"}));

@@ -144,17 +144,23 @@ bool processGone(const fs::path& pidFile) {
 TEST(RunConverter, AConverterWhoseOutputStopsGrowingIsEnded) {
   TempFolder root;
   writeHangingConverter(root / "hanging-tool");
-  ConverterWatch watch;
-  watch.stallLimit = std::chrono::seconds(1);
-  std::string error;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(runConverter(root / "hanging-tool", root / "game.gcz", root / "out.iso", watch, error));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-  EXPECT_EQ(error,
-            "The disc conversion stopped making progress: dolphin-tool wrote nothing for 1 seconds, so the launcher "
-            "ended it. Your disc image may be damaged or hold a disc that is not a GameCube disc; check it in "
-            "Dolphin.");
-  EXPECT_TRUE(processGone(root / "pid"));
+  // What dolphin-tool does with a Wii image without partitions: it never creates its output.
+  writeScript(root / "silent-tool", "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 600\n");
+  for (const char* tool : {"hanging-tool", "silent-tool"}) {
+    fs::remove(root / "pid");
+    fs::remove(root / "out.iso");
+    ConverterWatch watch;
+    watch.stallLimit = std::chrono::seconds(1);
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runConverter(root / tool, root / "game.gcz", root / "out.iso", watch, error)) << tool;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(error,
+              "The disc conversion stopped making progress: dolphin-tool wrote nothing for 1 seconds, so the launcher "
+              "ended it. Your disc image may be damaged or hold a disc that is not a GameCube disc; check it in "
+              "Dolphin.");
+    EXPECT_TRUE(processGone(root / "pid")) << tool;
+  }
 }
 
 TEST(RunConverter, OutputThatKeepsGrowingIsNeverAStall) {
@@ -172,9 +178,9 @@ TEST(RunConverter, AnInterruptEndsTheConverter) {
   TempFolder root;
   writeHangingConverter(root / "hanging-tool");
   ConverterWatch watch;
-  int ticks = 0;
+  // As the window's close does, once the converter is at work.
   watch.onTick = [&] {
-    if (++ticks == 5) requestInterrupt();  // as the window's close does
+    if (fs::exists(root / "out.iso")) requestInterrupt();
   };
   std::string error;
   const bool converted = runConverter(root / "hanging-tool", root / "game.wia", root / "out.iso", watch, error);
