@@ -1,16 +1,19 @@
 #include "core/install_flow.h"
 
 #include <iostream>
+#include <optional>
 
 #include "common/file_facts.h"
 #include "common/text.h"
 #include "core/game_launch.h"
+#include "disc/compressed_image.h"
 #include "disc/conversion.h"
 #include "disc/disc_image.h"
 #include "disc/known_discs.h"
 #include "install/install_assets.h"
 #include "install/install_layout.h"
 #include "manage/shortcuts.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
@@ -31,6 +34,10 @@ fs::path packagedGameBuild(const fs::path& launcherFolder, const std::string& va
   }
   return {};
 }
+
+// What the window's user reads after closing the progress screen stopped the install.
+constexpr const char* kCancelled =
+    "The installation was cancelled. Nothing was installed, and the temporary files were removed.";
 
 }  // namespace
 
@@ -82,8 +89,22 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
   for (;;) {
     conversion.clear();
     std::string error;
+    // Held from the conversion to the end of the extraction: Ctrl-C and the window's close then
+    // only ask the work to stop, so that it removes what it made before the launcher goes.
+    std::optional<InterruptScope> stoppable;
     // A failure offers the setup again through the window; without one the flow ends with 1.
-    auto failed = [&](const std::string& message) { return reportInstallError(ui.get(), message); };
+    // The temporary conversion goes first; ending the scope then ends the process when a signal
+    // stopped the work. A close of the window stopped it when the request is still pending.
+    auto failed = [&](const std::string& message) {
+      conversion.clear();
+      const bool wasStoppable = stoppable.has_value();
+      stoppable.reset();
+      if (wasStoppable && interruptRequested()) {
+        clearInterrupt();
+        if (ui) return reportInstallError(ui.get(), kCancelled);
+      }
+      return reportInstallError(ui.get(), message);
+    };
 
     // 1. The paths.
     if (!playNow) {
@@ -147,9 +168,17 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
         }
       }
       fs::path image = discImage;
+      // A close left over from earlier work (the update's progress screen) is not meant for this.
+      clearInterrupt();
+      stoppable.emplace();
 
-      // 6. Compressed images become a temporary ISO first.
+      // 6. Compressed images become a temporary ISO first, unless their first bytes already show
+      // that they hold no supported GameCube disc (the converter may never end on such an image).
       if (needsConversion(image)) {
+        if (!checkBeforeConversion(image, error)) {
+          if (failed(error)) continue;
+          return 1;
+        }
         if (converter.empty()) converter = findConverter(launcherFolder);
         if (converter.empty() && ui) converter = chooseDolphinTool();
         if (converter.empty()) {
@@ -164,8 +193,11 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
         showConverting();
         std::cout << "Converting the disc to a temporary ISO...\n";
         std::cout.flush();
+        ConverterWatch watch;
+        watch.onTick = showConverting;
+        watch.stallLimit = converterStallLimit();
         const Converter convert = [&](const fs::path& in, const fs::path& out, std::string& convertError) {
-          return runConverter(converter, in, out, showConverting, convertError);
+          return runConverter(converter, in, out, watch, convertError);
         };
         if (!convertToTemporaryIso(conversion, image, convert, error)) {
           converter.clear();  // the next attempt looks for a converter again
@@ -206,9 +238,30 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
         return 1;
       }
 
-      // 11. Integrity.
+      // 11. Integrity. A CISO shorter than its own block map is refused whatever the options:
+      // skipping the reference check must not install zeros in place of the missing tail.
+      if (info.isCiso && info.cisoCutShort) {
+        if (failed("This disc image is incomplete: it is " + std::to_string(info.fileSize) +
+                   " bytes, and its own block map needs " + std::to_string(info.requiredFileSize) +
+                   ". It was probably cut short while copying or downloading. Copy it again from the original."))
+          continue;
+        return 1;
+      }
       if (!options.skipVerify) {
-        if (!info.isCiso && !info.isNkit) {
+        if (!info.isCiso && !info.isNkit && known != nullptr && known->referenceDigest.empty()) {
+          // A build without this disc's reference digest checks the disc by its structure.
+          if (!checkDiscStructure(image, error)) {
+            if (failed(error)) continue;
+            return 1;
+          }
+          std::cout << "No reference digest for " << known->name
+                    << " in this build: structure checked, every extracted file is verified.\n";
+          std::cout.flush();
+          if (ui) {
+            ui->setNote(noReferenceNote(*known));
+            ui->progress(101, "", "Checked the disc's structure (no reference digest)");
+          }
+        } else if (!info.isCiso && !info.isNkit) {
           if (ui) {
             ui->progress(0, "", "Checking disc");
           } else {
@@ -228,12 +281,6 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
             std::cout << " ok.\n";
             std::cout.flush();
           }
-        } else if (info.isCiso && info.cisoCutShort) {
-          if (failed("This disc image is incomplete: it is " + std::to_string(info.fileSize) +
-                     " bytes, and its own block map needs " + std::to_string(info.requiredFileSize) +
-                     ". It was probably cut short while copying or downloading. Copy it again from the original."))
-            continue;
-          return 1;
         } else {
           std::cout << "No reference-dump check for CISO/NKit images (they cannot match it by construction): "
                        "structure checked, every extracted file is verified.\n";
@@ -254,6 +301,10 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
         return 1;
       }
       conversion.clear();
+      // The data is in place: a request that came too late to stop it is dropped with the scope
+      // (a signal still ends the process here, and the next start only runs the finishing step).
+      stoppable.reset();
+      clearInterrupt();
       justInstalled = true;
     }
 
@@ -263,6 +314,7 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
       if (failed(error)) continue;
       return 1;
     }
+    clearInterrupt();  // a close during the finishing step came too late to stop anything
 
     // 14. Completion.
     if (ui && !playNow) {

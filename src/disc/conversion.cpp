@@ -7,6 +7,7 @@
 #include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 
@@ -95,11 +96,20 @@ bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& imag
   return true;
 }
 
-bool runConverter(const fs::path& converter, const fs::path& image, const fs::path& iso,
-                  const std::function<void()>& onTick, std::string& error) {
+std::chrono::milliseconds converterStallLimit() {
+  const std::string text = environmentValue("CORVEL_LAUNCHER_TEST_CONVERTER_STALL_SECONDS");
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 6) {
+    return std::chrono::seconds(std::stoi(text));
+  }
+  return std::chrono::seconds(120);
+}
+
+bool runConverter(const fs::path& converter, const fs::path& image, const fs::path& iso, const ConverterWatch& watch,
+                  std::string& error) {
   ChildOptions options;
   options.program = converter;
-  options.arguments = {"convert", "-i", pathText(image), "-o", pathText(iso), "-f", "iso"};
+  options.arguments = {"convert", "-i", pathText(image), "-o", pathText(iso), "-f", "iso",
+                       "-u", pathText(iso.parent_path() / "user")};
   options.input = StreamMode::Discard;
   ChildProcess child;
   std::string startError;
@@ -108,7 +118,10 @@ bool runConverter(const fs::path& converter, const fs::path& image, const fs::pa
     return fail(error, std::string("Could not start dolphin-tool (") + systemName() + " error " +
                            std::to_string(systemCode) + "). Select DolphinTool.exe from a complete Dolphin installation.");
   }
-  // Polled rather than waited for, so the caller can keep its window drawing.
+  // Polled rather than waited for, so the caller can keep its window drawing and stop it.
+  using Clock = std::chrono::steady_clock;
+  std::uintmax_t lastSize = 0;
+  Clock::time_point lastGrowth = Clock::now();
   int exitCode = 1;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,7 +129,26 @@ bool runConverter(const fs::path& converter, const fs::path& image, const fs::pa
       exitCode = *ended;
       break;
     }
-    if (onTick) onTick();
+    if (interruptRequested()) {
+      child.kill();
+      child.wait();
+      return fail(error, "The disc conversion was cancelled.");
+    }
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(iso, sizeError);
+    if (!sizeError && size > lastSize) {
+      lastSize = size;
+      lastGrowth = Clock::now();
+    } else if (Clock::now() - lastGrowth >= watch.stallLimit) {
+      child.kill();
+      child.wait();
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(watch.stallLimit).count();
+      return fail(error, "The disc conversion stopped making progress: dolphin-tool wrote nothing for " +
+                             std::to_string(seconds) +
+                             " seconds, so the launcher ended it. Your disc image may be damaged or hold a disc "
+                             "that is not a GameCube disc; check it in Dolphin.");
+    }
+    if (watch.onTick) watch.onTick();
   }
   if (exitCode != 0) {
     return fail(error, "Disc conversion failed (dolphin-tool exit " + std::to_string(exitCode) +

@@ -2,6 +2,7 @@
 // converter dolphin-tool, which the launcher does not replace: it only runs it and checks its result.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,8 +39,21 @@ std::filesystem::path findConverter(const std::filesystem::path& launcherFolder)
 bool convertToTemporaryIso(TemporaryConversion& conversion, const std::filesystem::path& image,
                            const Converter& converter, std::string& error);
 
-// Runs dolphin-tool on the image, calling `onTick` every 50 ms while it works.
+// How a running converter is watched. It may never end on an image it does not expect, so it is
+// ended when its output stops growing for the stall limit, and when an interrupt is requested
+// (Ctrl-C, the window's close: platform/interrupt.h).
+struct ConverterWatch {
+  std::function<void()> onTick;                // called every 50 ms while it works
+  std::chrono::milliseconds stallLimit{120000};  // no growth of the ISO for this long ends it
+};
+
+// The stall limit: 120 seconds, or the whole seconds that
+// CORVEL_LAUNCHER_TEST_CONVERTER_STALL_SECONDS gives (tests make stalls quick).
+std::chrono::milliseconds converterStallLimit();
+
+// Runs dolphin-tool on the image. Its user folder (settings it would otherwise write into the
+// home folder) is "user" beside the output ISO, so it goes with the private conversion folder.
 bool runConverter(const std::filesystem::path& converter, const std::filesystem::path& image,
-                  const std::filesystem::path& iso, const std::function<void()>& onTick, std::string& error);
+                  const std::filesystem::path& iso, const ConverterWatch& watch, std::string& error);
 
 }  // namespace tovrik::launcher

@@ -1,13 +1,17 @@
 #include "disc/known_discs.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <istream>
+#include <memory>
 #include <vector>
 
 #include "common/build_settings.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "disc/sha256.h"
+#include "platform/interrupt.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -24,6 +28,28 @@ const std::array<KnownDisc, 2>& table() {
   return rows;
 }
 
+// Printable ASCII stays, every other byte shows as "?".
+std::string printableText(const std::string& bytes) {
+  std::string text = bytes;
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return text;
+}
+
+std::string supportedDiscsText() {
+  std::string text = "\n\nSupported discs:";
+  for (const KnownDisc& disc : table()) {
+    text += "\n  - " + disc.name + " (" + disc.gameId + ", revision " + std::to_string(disc.revision) + ")";
+  }
+  return text;
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
+}
+
 }  // namespace
 
 std::span<const KnownDisc> knownDiscs() { return table(); }
@@ -38,12 +64,29 @@ const KnownDisc* findKnownDisc(const DiscHeader& header) {
 
 bool identifyDisc(const DiscHeader& header, std::string& error) {
   if (findKnownDisc(header) != nullptr) return true;
-  std::string text = "Unrecognised disc: " + header.gameId + ", revision " + std::to_string(header.revision) +
-                     ".\n\nSupported discs:";
-  for (const KnownDisc& disc : table()) {
-    text += "\n  - " + disc.name + " (" + disc.gameId + ", revision " + std::to_string(disc.revision) + ")";
+  return fail(error, unrecognisedDiscMessage(header));
+}
+
+std::string unrecognisedDiscMessage(const DiscHeader& header) {
+  return "Unrecognised disc: " + printableText(header.gameId) + ", revision " + std::to_string(header.revision) +
+         "." + supportedDiscsText();
+}
+
+std::string notGameCubeDiscMessage(const std::string& why) {
+  return "Unrecognised disc: " + why + supportedDiscsText();
+}
+
+bool checkGameCubeHeader(std::span<const unsigned char> header, std::string& error) {
+  if (header.size() < kGameCubeMagicOffset + 4) {
+    return fail(error, "That file is too small to be a GameCube disc.");
   }
-  return fail(error, text);
+  const bool wii = bigEndian32(header.data() + kWiiMagicOffset) == kWiiMagic;
+  const bool gameCube = bigEndian32(header.data() + kGameCubeMagicOffset) == kGameCubeMagic;
+  if (gameCube && !wii) return true;
+  DiscHeader read;
+  read.gameId.assign(reinterpret_cast<const char*>(header.data()), 6);
+  read.revision = header[7];
+  return fail(error, unrecognisedDiscMessage(read));
 }
 
 bool verifyDiscImage(const std::filesystem::path& path, std::string& error, const PercentCallback& progress) {
@@ -64,6 +107,10 @@ bool verifyDiscImage(const std::filesystem::path& path, std::string& error, cons
   // An image that matches no row is held against the first one, the USA disc.
   const std::string& expected = expectedDisc->referenceDigest;
   const std::string& name = expectedDisc->name;
+  if (expected.empty()) {
+    return fail(error, "This launcher has no reference checksum for " + name +
+                           ", so it cannot compare the image with an intact dump.");
+  }
 
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file.is_open()) return fail(error, "Could not open the disc image.");
@@ -78,6 +125,7 @@ bool verifyDiscImage(const std::filesystem::path& path, std::string& error, cons
   unsigned lastPercent = 0;
   bool reported = false;
   while (done < size) {
+    if (interruptRequested()) return fail(error, "The check of the disc image was cancelled.");
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kPieceSize));
     file.read(buffer.data(), static_cast<std::streamsize>(piece));
     if (file.gcount() != static_cast<std::streamsize>(piece)) {
@@ -103,6 +151,21 @@ bool verifyDiscImage(const std::filesystem::path& path, std::string& error, cons
                          "\n\nThe likeliest cause is a copy that was damaged in transit. Copy the file again from "
                          "the original and check the hash before installing. If you are sure your dump is good and "
                          "simply differs from the reference one, --skip-verify skips this check.");
+}
+
+bool checkDiscStructure(const std::filesystem::path& path, std::string& error) {
+  std::uint64_t discSize = 0;
+  const std::unique_ptr<std::istream> stream = openDiscStream(path, discSize, error);
+  if (!stream) return false;
+  unsigned char header[kGameCubeMagicOffset + 4] = {};
+  stream->read(reinterpret_cast<char*>(header), sizeof header);
+  const auto got = static_cast<std::size_t>(std::max<std::streamsize>(stream->gcount(), 0));
+  return checkGameCubeHeader(std::span<const unsigned char>(header, got), error);
+}
+
+std::string noReferenceNote(const KnownDisc& disc) {
+  return "This launcher has no reference checksum for " + disc.name +
+         ", so it checked the disc's structure instead and verifies every file it extracts.";
 }
 
 std::string normalizeVariant(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "imgui.h"
 #include "manage/folder_rules.h"
 #include "online/online_config.h"
+#include "platform/interrupt.h"
 #include "platform/self.h"
 #include "platform/shell.h"
 #include "ui/hub_impl.h"
@@ -137,7 +138,10 @@ void HubWindow::progress(int percent, const std::string& detail, const std::stri
   impl.progressStage = stage;
   impl.progressDetail = detail;
   impl.shell.runFrame();
-  impl.shell.setQuitRequested(false);  // closing the window during an install does nothing
+  // Closing the window during long work asks that work to stop; the flow then reports the
+  // cancelled install in this window, so the window itself stays.
+  if (impl.shell.quitRequested()) requestInterrupt();
+  impl.shell.setQuitRequested(false);
 }
 
 void HubWindow::showError(const std::string& message) { ask(kNotFinished, message, "OK", "", true); }

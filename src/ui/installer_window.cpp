@@ -10,6 +10,7 @@
 #include "common/status.h"
 #include "common/text.h"
 #include "manage/folder_rules.h"
+#include "platform/interrupt.h"
 #include "ui/pixel_font.h"
 #include "ui/window_shell.h"
 
@@ -348,10 +349,15 @@ void InstallerWindow::progress(int percent, const std::string& detail, const std
   s.busy = true;
   s.percent = percent;
   s.status = installerProgressStatus(percent, detail, stage);
-  // The window must keep answering the system while the install runs, but nothing in it can be
-  // used now: a close request is dropped (the install cannot be stopped half-way).
+  // The window must keep answering the system while the install runs. Nothing in it can be used
+  // now except its close, which asks the work to stop (it cleans up and the flow reports it).
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) s.trackMouse(event);
+  while (SDL_PollEvent(&event) != 0) {
+    s.trackMouse(event);
+    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      requestInterrupt();
+    }
+  }
   if (!s.drawnWithin(kFrameMilliseconds)) s.draw(true);
 }
 

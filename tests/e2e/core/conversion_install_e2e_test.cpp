@@ -1,6 +1,12 @@
 // Compressed images converted by the real dolphin-tool install exactly like the plain image; a
-// converter that fails or writes nothing is reported and leaves nothing behind.
+// converter that fails, writes nothing, stalls or is interrupted is reported (or ends with the
+// launcher) and leaves nothing behind; an image that is plainly no GameCube disc never reaches it.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -48,10 +54,57 @@ class ConversionInstall : public ::testing::Test {
 
   fs::path plainDisc() {
     const fs::path disc = temp / "disc.iso";
-    EXPECT_EQ(run(testing::toolsFolder() / "sample-disc", {disc.string()}).exitCode, 0);
+    if (!fs::exists(disc)) {
+      EXPECT_EQ(run(testing::toolsFolder() / "sample-disc", {disc.string()}).exitCode, 0);
+    }
     return disc;
   }
+
+  // The head of an RVZ image holding the sample disc, as far as the launcher reads it before
+  // converting: enough for a fake converter to be handed the file.
+  fs::path rvzOfTheSampleDisc(const std::string& name) {
+    std::string head(0x58, '\0');
+    head.replace(0, 4, "RVZ\x01", 4);
+    head[0x4B] = 1;  // a GameCube disc
+    writeFile(temp / name, head + readFile(plainDisc()).substr(0, 0x80) + std::string(4096, '\x33'));
+    return temp / name;
+  }
+
+  // A fake converter on PATH: it records its arguments, its process id and its parent's, then runs
+  // `body` (its output ISO is "$5").
+  std::string fakeConverterPath(const std::string& body) {
+    writeFile(temp / "bin/dolphin-tool",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (temp / "args").string() + "\"\necho $$ > \"" +
+                  (temp / "converter.pid").string() + "\"\necho $PPID > \"" + (temp / "launcher.pid").string() +
+                  "\"\n" + body);
+    fs::permissions(temp / "bin/dolphin-tool", fs::perms::owner_all);
+    return (temp / "bin").string() + ":/usr/bin:/bin";
+  }
+
+  std::vector<std::string> recordedArguments() {
+    std::vector<std::string> lines;
+    std::string text = readFile(temp / "args");
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
+
+  // Ended and reaped: neither running nor a zombie, after a short grace for its last reaping.
+  bool processGone(const fs::path& pidFile) {
+    const pid_t pid = static_cast<pid_t>(std::stol(readFile(pidFile)));
+    for (int i = 0; i < 100; ++i) {
+      if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);  // do not leave it behind when the check fails
+    return false;
+  }
 };
+
+// Writes a little, then never ends and never writes again: what dolphin-tool does with an image
+// it does not expect.
+constexpr const char* kHangs = "printf partial > \"$5\"\nexec sleep 600\n";
 
 TEST_F(ConversionInstall, RvzWiaAndGczInstallLikeThePlainImage) {
   if (!fs::exists(kDolphinTool)) GTEST_SKIP() << "dolphin-tool (Debian package dolphin-emu) is not installed";
@@ -69,7 +122,8 @@ TEST_F(ConversionInstall, RvzWiaAndGczInstallLikeThePlainImage) {
                {"game.wia", {"-f", "wia", "-b", "2097152", "-c", "lzma", "-l", "5"}},
                {"game.gcz", {"-f", "gcz", "-b", "32768"}}};
   for (const Form& form : forms) {
-    std::vector<std::string> convert = {"convert", "-i", disc.string(), "-o", (temp / form.name).string()};
+    std::vector<std::string> convert = {"convert", "-u", (temp / "maker").string(), "-i", disc.string(),
+                                        "-o", (temp / form.name).string()};
     convert.insert(convert.end(), form.options.begin(), form.options.end());
     const RunResult made = run(kDolphinTool, convert);
     ASSERT_EQ(made.exitCode, 0) << form.name << made.out << made.err;
@@ -83,16 +137,15 @@ TEST_F(ConversionInstall, RvzWiaAndGczInstallLikeThePlainImage) {
     EXPECT_NE(installed.out.find("Converting the disc to a temporary ISO...\n"), std::string::npos);
     EXPECT_NE(installed.out.find("Checking the image... ok.\n"), std::string::npos) << form.name;
     EXPECT_EQ(treeOf(folder / "assets"), expected) << form.name;
-    // The temporary ISO went with its folder.
+    // The temporary ISO went with its folder, and with it the converter's settings.
     EXPECT_TRUE(fs::is_empty(temp / "tmp")) << form.name;
+    EXPECT_FALSE(fs::exists(temp / "home/.local/share/dolphin-emu")) << form.name;
   }
 }
 
 TEST_F(ConversionInstall, AConverterFoundOnThePathThatFailsOrWritesNothingIsReported) {
-  writeFile(temp / "bin/dolphin-tool", "#!/bin/sh\nexit 3\n");
-  fs::permissions(temp / "bin/dolphin-tool", fs::perms::owner_all);
-  writeFile(temp / "game.rvz", "not really compressed");
-  const std::string path = (temp / "bin").string() + ":/usr/bin:/bin";
+  const std::string path = fakeConverterPath("exit 3\n");
+  rvzOfTheSampleDisc("game.rvz");
   RunResult failed = run(packageFolder() / "corvel-launcher.exe",
                          {"--rom", (temp / "game.rvz").string(), "--install-dir", (temp / "g").string()},
                          {{"PATH", path}});
@@ -100,7 +153,7 @@ TEST_F(ConversionInstall, AConverterFoundOnThePathThatFailsOrWritesNothingIsRepo
   EXPECT_EQ(failed.err, "Installation error: Disc conversion failed (dolphin-tool exit 3). Check free space in the "
                         "temporary folder and try your disc image in Dolphin.\n");
 
-  writeFile(temp / "bin/dolphin-tool", "#!/bin/sh\n: > \"$5\"\nexit 0\n");
+  fakeConverterPath(": > \"$5\"\nexit 0\n");
   failed = run(packageFolder() / "corvel-launcher.exe",
                {"--rom", (temp / "game.rvz").string(), "--install-dir", (temp / "g").string()}, {{"PATH", path}});
   EXPECT_EQ(failed.exitCode, 1);
@@ -115,6 +168,95 @@ TEST_F(ConversionInstall, AConverterFoundOnThePathThatFailsOrWritesNothingIsRepo
                {{"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(failed.err, "Installation error: Compressed images need dolphin-tool from a Dolphin installation. Choose it "
                         "when prompted, or select an ISO/GCM. For command-line installs, use --dolphin-tool PATH.\n");
+}
+
+TEST_F(ConversionInstall, TheConverterKeepsItsSettingsInThePrivateFolder) {
+  const std::string path = fakeConverterPath("cp \"" + plainDisc().string() + "\" \"$5\"\nexit 0\n");
+  const RunResult installed =
+      run(packageFolder() / "corvel-launcher.exe",
+          {"--rom", rvzOfTheSampleDisc("game.rvz").string(), "--install-dir", (temp / "g").string(), "--extract-only"},
+          {{"PATH", path}});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  const std::vector<std::string> arguments = recordedArguments();
+  ASSERT_EQ(arguments.size(), 9u) << readFile(temp / "args");
+  EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 3),
+            (std::vector<std::string>{"convert", "-i", (temp / "game.rvz").string()}));
+  const fs::path iso = arguments[4];
+  EXPECT_EQ(arguments[3], "-o");
+  EXPECT_EQ(iso.parent_path().parent_path(), temp / "tmp");
+  EXPECT_EQ(iso.parent_path().filename().string().rfind("corvel-disc-", 0), 0u);
+  EXPECT_EQ(std::vector<std::string>(arguments.begin() + 5, arguments.end()),
+            (std::vector<std::string>{"-f", "iso", "-u", (iso.parent_path() / "user").string()}));
+  EXPECT_TRUE(fs::is_empty(temp / "tmp"));
+}
+
+TEST_F(ConversionInstall, AConverterThatStallsIsEndedAndReported) {
+  const std::string path = fakeConverterPath(kHangs);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult stalled =
+      run(packageFolder() / "corvel-launcher.exe",
+          {"--rom", rvzOfTheSampleDisc("game.rvz").string(), "--install-dir", (temp / "g").string()},
+          {{"PATH", path}, {"CORVEL_LAUNCHER_TEST_CONVERTER_STALL_SECONDS", "1"}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(stalled.exitCode, 1);
+  EXPECT_NE(stalled.out.find("Converting the disc to a temporary ISO...\n"), std::string::npos);
+  EXPECT_EQ(stalled.err,
+            "Installation error: The disc conversion stopped making progress: dolphin-tool wrote nothing for 1 "
+            "seconds, so the launcher ended it. Your disc image may be damaged or hold a disc that is not a GameCube "
+            "disc; check it in Dolphin.\n");
+  EXPECT_TRUE(processGone(temp / "converter.pid"));
+  EXPECT_TRUE(fs::is_empty(temp / "tmp"));
+  EXPECT_FALSE(fs::exists(temp / "g/assets"));
+}
+
+TEST_F(ConversionInstall, CtrlCDuringTheConversionEndsTheConverterAndCleansUp) {
+  const std::string path = fakeConverterPath(kHangs);
+  const fs::path image = rvzOfTheSampleDisc("game.rvz");
+  RunResult interrupted;
+  std::thread launcher([&] {
+    interrupted = run(packageFolder() / "corvel-launcher.exe",
+                      {"--rom", image.string(), "--install-dir", (temp / "g").string()}, {{"PATH", path}});
+  });
+  // Once the converter has written its first bytes, Ctrl-C reaches the launcher (only the
+  // launcher: a terminal would signal the converter too, which would prove less).
+  const auto converterWorking = [&] {
+    if (!fs::exists(temp / "launcher.pid")) return false;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(temp / "tmp", error), end; !error && it != end; it.increment(error)) {
+      if (it->path().filename() == "disc.iso") return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 1500 && !converterWorking(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool working = converterWorking();
+  EXPECT_TRUE(working);
+  if (working) ::kill(static_cast<pid_t>(std::stol(readFile(temp / "launcher.pid"))), SIGINT);
+  launcher.join();
+
+  EXPECT_FALSE(interrupted.timedOut);
+  EXPECT_EQ(interrupted.exitCode, 128 + SIGINT) << interrupted.out << interrupted.err;
+  EXPECT_TRUE(processGone(temp / "converter.pid"));
+  EXPECT_TRUE(fs::is_empty(temp / "tmp"));
+  EXPECT_FALSE(fs::exists(temp / "g/assets"));
+}
+
+TEST_F(ConversionInstall, ImagesThatArePlainlyNoGameCubeDiscNeverReachTheConverter) {
+  const std::string path = fakeConverterPath("exit 0\n");
+  // A Wii disc header (its magic word at 0x18, none at 0x1C) in a file named like a GCZ image.
+  std::string wii = readFile(plainDisc());
+  wii.replace(0, 6, "RSPE01");
+  wii.replace(0x18, 8, std::string("\x5D\x1C\x9E\xA3\0\0\0\0", 8));
+  writeFile(temp / "wii.gcz", wii);
+  const RunResult refused = run(packageFolder() / "corvel-launcher.exe",
+                                {"--rom", (temp / "wii.gcz").string(), "--install-dir", (temp / "g").string()},
+                                {{"PATH", path}});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "Installation error: Unrecognised disc: RSPE01, revision 1.\n\nSupported discs:\n"
+                         "  - Tovrik USA Rev. 1 (GTVE01, revision 1)\n"
+                         "  - Tovrik Europa (En, Fr, De, Es, It) (GTVP01, revision 0)\n");
+  EXPECT_EQ(refused.out.find("Converting"), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp / "args"));  // the converter never ran
+  EXPECT_TRUE(fs::is_empty(temp / "tmp"));
 }
 
 }  // namespace

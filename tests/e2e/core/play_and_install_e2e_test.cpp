@@ -79,7 +79,7 @@ TEST_F(LauncherRun, InstallsAPlainImageFromTheCommandLine) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(LauncherRun, InstallsACisoAndRefusesOneCutShortUnlessTheCheckIsSkipped) {
+TEST_F(LauncherRun, InstallsACisoAndRefusesOneCutShortEvenWhenTheCheckIsSkipped) {
   const RunResult ciso = launchPackage(
       {"--rom", sampleDisc("disc.ciso", {"--ciso"}).string(), "--install-dir", (temp / "a").string(), "--extract-only"});
   ASSERT_EQ(ciso.exitCode, 0) << ciso.out << ciso.err;
@@ -96,10 +96,12 @@ TEST_F(LauncherRun, InstallsACisoAndRefusesOneCutShortUnlessTheCheckIsSkipped) {
                                     "the original.\n"));
   EXPECT_FALSE(fs::exists(temp / "b/assets"));
 
+  // Skipping the reference check does not install zeros in place of the missing tail.
   const RunResult skipped =
       launchPackage({"--rom", cut.string(), "--install-dir", (temp / "b").string(), "--skip-verify", "--extract-only"});
-  EXPECT_EQ(skipped.exitCode, 0) << skipped.err;
-  EXPECT_TRUE(fs::is_directory(temp / "b/assets/dataDir"));
+  EXPECT_EQ(skipped.exitCode, 1) << skipped.out;
+  EXPECT_TRUE(contains(skipped.err, "Installation error: This disc image is incomplete: it is "));
+  EXPECT_FALSE(fs::exists(temp / "b/assets"));
 }
 
 TEST_F(LauncherRun, AFolderWithDataOnlyRunsTheFinishingStep) {

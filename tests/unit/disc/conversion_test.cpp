@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
 
 #include "disc/conversion.h"
+#include "platform/interrupt.h"
 #include "support/environment_guard.h"
 #include "support/temp_folder.h"
 
@@ -95,6 +101,12 @@ TEST(ConvertToTemporaryIso, FailuresLeaveNoFolderBehind) {
   EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
+ConverterWatch ticking(int& ticks) {
+  ConverterWatch watch;
+  watch.onTick = [&ticks] { ++ticks; };
+  return watch;
+}
+
 TEST(RunConverter, PassesTheArgumentsAndReportsItsEnd) {
   TempFolder root;
   writeScript(root / "ok-tool", "printf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"\nsleep 0.3\nexit 0\n");
@@ -102,8 +114,11 @@ TEST(RunConverter, PassesTheArgumentsAndReportsItsEnd) {
   std::string error;
   int ticks = 0;
   const fs::path image = root / "my disc $HOME.rvz";
-  ASSERT_TRUE(runConverter(root / "ok-tool", image, root / "out.iso", [&] { ++ticks; }, error)) << error;
-  EXPECT_EQ(readFile(root / "args"), "convert|-i|" + image.string() + "|-o|" + (root / "out.iso").string() + "|-f|iso|");
+  const fs::path iso = root / "conversion/out.iso";
+  ASSERT_TRUE(runConverter(root / "ok-tool", image, iso, ticking(ticks), error)) << error;
+  // The converter's user folder sits beside the ISO, inside the private folder.
+  EXPECT_EQ(readFile(root / "args"), "convert|-i|" + image.string() + "|-o|" + iso.string() + "|-f|iso|-u|" +
+                                         (root / "conversion/user").string() + "|");
   EXPECT_GE(ticks, 2);
 
   EXPECT_FALSE(runConverter(root / "bad-tool", image, root / "out.iso", {}, error));
@@ -114,6 +129,77 @@ TEST(RunConverter, PassesTheArgumentsAndReportsItsEnd) {
   EXPECT_FALSE(runConverter(root / "missing-tool", image, root / "out.iso", {}, error));
   EXPECT_EQ(error, "Could not start dolphin-tool (Linux error 2). Select DolphinTool.exe from a complete Dolphin "
                    "installation.");
+}
+
+// A converter that records its process id, writes a little and then never ends.
+void writeHangingConverter(const fs::path& path) {
+  writeScript(path, "echo $$ > \"$(dirname \"$0\")/pid\"\nprintf partial > \"$5\"\nexec sleep 600\n");
+}
+
+bool processGone(const fs::path& pidFile) {
+  const pid_t pid = static_cast<pid_t>(std::stol(readFile(pidFile)));
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST(RunConverter, AConverterWhoseOutputStopsGrowingIsEnded) {
+  TempFolder root;
+  writeHangingConverter(root / "hanging-tool");
+  // What dolphin-tool does with a Wii image without partitions: it never creates its output.
+  writeScript(root / "silent-tool", "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 600\n");
+  for (const char* tool : {"hanging-tool", "silent-tool"}) {
+    fs::remove(root / "pid");
+    fs::remove(root / "out.iso");
+    ConverterWatch watch;
+    watch.stallLimit = std::chrono::seconds(1);
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runConverter(root / tool, root / "game.gcz", root / "out.iso", watch, error)) << tool;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(error,
+              "The disc conversion stopped making progress: dolphin-tool wrote nothing for 1 seconds, so the launcher "
+              "ended it. Your disc image may be damaged or hold a disc that is not a GameCube disc; check it in "
+              "Dolphin.");
+    EXPECT_TRUE(processGone(root / "pid")) << tool;
+  }
+}
+
+TEST(RunConverter, OutputThatKeepsGrowingIsNeverAStall) {
+  TempFolder root;
+  // About 1.8 seconds of work against a limit of one second, growing every 0.3 seconds.
+  writeScript(root / "slow-tool", "for i in 1 2 3 4 5 6; do printf x >> \"$5\"; sleep 0.3; done\nexit 0\n");
+  ConverterWatch watch;
+  watch.stallLimit = std::chrono::seconds(1);
+  std::string error;
+  EXPECT_TRUE(runConverter(root / "slow-tool", root / "game.rvz", root / "out.iso", watch, error)) << error;
+  EXPECT_EQ(readFile(root / "out.iso"), "xxxxxx");
+}
+
+TEST(RunConverter, AnInterruptEndsTheConverter) {
+  TempFolder root;
+  writeHangingConverter(root / "hanging-tool");
+  ConverterWatch watch;
+  // As the window's close does, once the converter is at work.
+  watch.onTick = [&] {
+    if (fs::exists(root / "out.iso")) requestInterrupt();
+  };
+  std::string error;
+  const bool converted = runConverter(root / "hanging-tool", root / "game.wia", root / "out.iso", watch, error);
+  const bool stillRequested = interruptRequested();
+  clearInterrupt();
+  EXPECT_FALSE(converted);
+  EXPECT_TRUE(stillRequested);  // the flow reads it to tell a cancel from a failure
+  EXPECT_EQ(error, "The disc conversion was cancelled.");
+  EXPECT_TRUE(processGone(root / "pid"));
+}
+
+TEST(ConverterStallLimit, TwoMinutesUnlessATestAsksForLess) {
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_CONVERTER_STALL_SECONDS", std::nullopt}};
+  EXPECT_EQ(converterStallLimit(), std::chrono::seconds(120));
+  const std::pair<const char*, long> cases[] = {{"3", 3}, {"0", 0}, {"", 120}, {"-1", 120}, {"2s", 120}};
+  for (const auto& [value, seconds] : cases) {
+    env.set("CORVEL_LAUNCHER_TEST_CONVERTER_STALL_SECONDS", value);
+    EXPECT_EQ(converterStallLimit(), std::chrono::seconds(seconds)) << value;
+  }
 }
 
 }  // namespace

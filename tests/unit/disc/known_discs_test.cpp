@@ -8,6 +8,7 @@
 #include "disc/ciso_stream.h"
 #include "disc/known_discs.h"
 #include "disc/sha256.h"
+#include "platform/interrupt.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -67,6 +68,51 @@ TEST(KnownDiscs, UnrecognisedDiscListsBothSupportedDiscs) {
             "  - Tovrik Europa (En, Fr, De, Es, It) (GTVP01, revision 0)");
 }
 
+TEST(KnownDiscs, UnrecognisedDiscShowsPrintableCharactersOnly) {
+  std::string error;
+  EXPECT_FALSE(identifyDisc({std::string("\x01G\x7FT\n\xE9", 6), 3}, error));
+  EXPECT_EQ(error.substr(0, error.find('\n')), "Unrecognised disc: ?G?T??, revision 3.");
+  EXPECT_EQ(error, unrecognisedDiscMessage({std::string("\x01G\x7FT\n\xE9", 6), 3}));
+  EXPECT_EQ(notGameCubeDiscMessage("this image holds a Wii disc."),
+            "Unrecognised disc: this image holds a Wii disc.\n\nSupported discs:\n"
+            "  - Tovrik USA Rev. 1 (GTVE01, revision 1)\n"
+            "  - Tovrik Europa (En, Fr, De, Es, It) (GTVP01, revision 0)");
+}
+
+// The first 0x20 bytes of a disc header with the given magic words.
+std::string headerWith(const std::string& id, bool gameCube, bool wii) {
+  std::string bytes = discBytes(id, 1, 0x20);
+  std::memset(bytes.data() + 0x18, 0, 8);
+  if (wii) std::memcpy(bytes.data() + 0x18, "\x5D\x1C\x9E\xA3", 4);
+  if (gameCube) std::memcpy(bytes.data() + 0x1C, "\xC2\x33\x9F\x3D", 4);
+  return bytes;
+}
+
+TEST(KnownDiscs, GameCubeHeaderNeedsItsMagicWordAndNotTheWiiOne) {
+  struct Case {
+    std::string bytes;
+    std::string error;  // empty: a GameCube header
+  };
+  const std::string tooSmall = "That file is too small to be a GameCube disc.";
+  const Case cases[] = {
+      {headerWith("GTVE01", true, false), ""},
+      {headerWith("GZLE01", true, false), ""},  // any GameCube disc; identification comes later
+      {headerWith("RSPE01", false, true), unrecognisedDiscMessage({"RSPE01", 1})},
+      {headerWith("GTVE01", true, true), unrecognisedDiscMessage({"GTVE01", 1})},
+      {headerWith("GTVE01", false, false), unrecognisedDiscMessage({"GTVE01", 1})},
+      {headerWith("GTVE01", true, false).substr(0, 0x1F), tooSmall},
+  };
+  for (const Case& test : cases) {
+    std::string error;
+    const auto* data = reinterpret_cast<const unsigned char*>(test.bytes.data());
+    const bool accepted = checkGameCubeHeader(std::span<const unsigned char>(data, test.bytes.size()), error);
+    EXPECT_EQ(accepted, test.error.empty()) << error;
+    if (!accepted) {
+      EXPECT_EQ(error, test.error);
+    }
+  }
+}
+
 TEST(KnownDiscs, RegionCheckNames) {
   struct Case {
     const char* given;
@@ -112,6 +158,7 @@ TEST(VerifyDiscImage, MismatchTextLinesUpBothDigests) {
       {"ABCD99", 3, "Tovrik USA Rev. 1", build::referenceSha256Usa},  // unknown discs meet the first row
   };
   for (const Case& test : cases) {
+    if (test.expected.empty()) continue;  // a build without this digest: see the test below
     const std::string bytes = discBytes(test.id, test.revision, 5000);
     writeFile(folder / "disc.iso", bytes);
     std::string error;
@@ -187,6 +234,64 @@ TEST(VerifyDiscImage, CisoAndNkitImagesAreRefusedWithoutReadingData) {
                          "the reference dump's hash.");
     EXPECT_FALSE(progressed);
   }
+}
+
+// A build that lacks a disc's reference digest must not call every dump of that disc damaged:
+// the install flow checks such a disc by its structure, and the digest check refuses to judge.
+TEST(VerifyDiscImage, ARowWithoutADigestIsNeverCalledAMismatch) {
+  TempFolder folder;
+  int rowsWithoutDigest = 0;
+  for (const KnownDisc& disc : knownDiscs()) {
+    if (!disc.referenceDigest.empty()) continue;
+    ++rowsWithoutDigest;
+    writeFile(folder / "disc.iso", discBytes(disc.gameId, static_cast<char>(disc.revision), 5000));
+    std::string error;
+    EXPECT_FALSE(verifyDiscImage(folder / "disc.iso", error));
+    EXPECT_EQ(error, "This launcher has no reference checksum for " + disc.name +
+                         ", so it cannot compare the image with an intact dump.");
+    EXPECT_EQ(noReferenceNote(disc), "This launcher has no reference checksum for " + disc.name +
+                                         ", so it checked the disc's structure instead and verifies every file it "
+                                         "extracts.");
+  }
+  if (rowsWithoutDigest == 0) GTEST_SKIP() << "this build has a reference digest for every disc";
+}
+
+TEST(VerifyDiscImage, StopsWhenAnInterruptIsRequested) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", discBytes("GTVE01", 1, 3 * 1048576));
+  std::vector<unsigned> reported;
+  std::string error;
+  const bool verified = verifyDiscImage(folder / "disc.iso", error, [&](unsigned percent) {
+    reported.push_back(percent);
+    requestInterrupt();  // as the window's close does while the check reports progress
+  });
+  clearInterrupt();
+  EXPECT_FALSE(verified);
+  EXPECT_EQ(error, "The check of the disc image was cancelled.");
+  EXPECT_EQ(reported, std::vector<unsigned>{33});  // stopped after the first piece
+}
+
+TEST(CheckDiscStructure, ReadsTheHeaderThroughTheDiscReader) {
+  TempFolder folder;
+  const std::string usa = headerWith("GTVP01", true, false) + std::string(4096, '\0');
+  writeFile(folder / "plain.iso", usa);
+  writeFile(folder / "wii.iso", headerWith("RSPP01", false, true) + std::string(4096, '\0'));
+  writeFile(folder / "tiny.iso", usa.substr(0, 0x10));
+  std::string ciso(kCisoHeaderSize, '\0');
+  std::memcpy(ciso.data(), "CISO", 4);
+  ciso[5] = static_cast<char>(0x80);  // 32768-byte blocks
+  ciso[8] = 1;
+  writeFile(folder / "disc.ciso", ciso + usa + std::string(32768 - usa.size(), '\0'));
+
+  std::string error;
+  EXPECT_TRUE(checkDiscStructure(folder / "plain.iso", error)) << error;
+  EXPECT_TRUE(checkDiscStructure(folder / "disc.ciso", error)) << error;
+  EXPECT_FALSE(checkDiscStructure(folder / "wii.iso", error));
+  EXPECT_EQ(error, unrecognisedDiscMessage({"RSPP01", 1}));
+  EXPECT_FALSE(checkDiscStructure(folder / "tiny.iso", error));
+  EXPECT_EQ(error, "That file is too small to be a GameCube disc.");
+  EXPECT_FALSE(checkDiscStructure(folder / "missing.iso", error));
+  EXPECT_EQ(error, "Could not open the disc image.");
 }
 
 TEST(VerifyDiscImage, OpenErrorsStand) {

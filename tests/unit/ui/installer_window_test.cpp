@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "manage/folder_rules.h"
+#include "platform/interrupt.h"
 #include "support/environment_guard.h"
 #include "support/temp_folder.h"
 #include "ui/installer_window.h"
@@ -214,13 +215,18 @@ TEST_P(InstallerWindowTest, RefusedFolderAndCancelledPicksKeepTheForm) {
   EXPECT_EQ(at(image, 270, 305), kButtonGreyed);
 }
 
-TEST_P(InstallerWindowTest, ProgressFillsTheTrackAndIgnoresClosing) {
+TEST_P(InstallerWindowTest, ProgressFillsTheTrackAndTurnsClosingIntoACancel) {
   window_.progress(50, "files/a.bin", "Extracting");
   EXPECT_EQ(window_.statusText(), "Extracting (50%): files/a.bin");
+  EXPECT_FALSE(interruptRequested());
   quit();
   click(600, 140);
   window_.progress(50, "files/a.bin", "Extracting");
   EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);  // drained
+  // The close asks the work under way to stop; the window stays to report it.
+  EXPECT_TRUE(interruptRequested());
+  clearInterrupt();
+  EXPECT_EQ(window_.statusText(), "Extracting (50%): files/a.bin");
   DecodedImage image = capture();
   EXPECT_EQ(at(image, 46, 378), kStripe);
   EXPECT_EQ(at(image, 45 + 330, 378), kStripe);

@@ -1,0 +1,98 @@
+// The disc checks of a command-line install that no option turns off, and the check by structure
+// for a disc whose reference digest the build lacks.
+#include <gtest/gtest.h>
+
+#include "common/build_settings.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using testing::isolatedEnvironment;
+using testing::packageFolder;
+using testing::readFile;
+using testing::RunRequest;
+using testing::RunResult;
+using testing::TempFolder;
+using testing::toolsFolder;
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+class DiscChecks : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  fs::path sampleDisc(const std::string& name, const std::vector<std::string>& options = {}) {
+    RunRequest request;
+    request.program = toolsFolder() / "sample-disc";
+    request.arguments = {(temp / name).string()};
+    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
+    const RunResult made = testing::runProgram(request);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return temp / name;
+  }
+
+  RunResult install(const fs::path& launcher, const std::vector<std::string>& arguments) {
+    RunRequest request;
+    request.program = launcher;
+    request.arguments = arguments;
+    request.environment = isolatedEnvironment(temp / "home");
+    request.workingFolder = temp.path();
+    return testing::runProgram(request);
+  }
+};
+
+TEST_F(DiscChecks, ACisoCutShortIsRefusedEvenWhenTheReferenceCheckIsSkipped) {
+  const fs::path cut = sampleDisc("cut.ciso", {"--ciso", "--cut", "40000"});
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--skip-verify"},
+        std::vector<std::string>{"--skip-verify", "--extract-only"}}) {
+    std::vector<std::string> arguments = {"--rom", cut.string(), "--install-dir", (temp / "g").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const RunResult refused = install(packageFolder() / "corvel-launcher.exe", arguments);
+    EXPECT_EQ(refused.exitCode, 1) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "; INCOMPLETE: "));
+    EXPECT_TRUE(contains(refused.err, "Installation error: This disc image is incomplete: it is ")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, " bytes, and its own block map needs "));
+    EXPECT_FALSE(contains(refused.out, "Installed in:"));
+    EXPECT_FALSE(fs::exists(temp / "g/assets"));
+  }
+}
+
+TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) {
+  if (std::string(build::referenceSha256Pal).empty() == false) {
+    GTEST_SKIP() << "this build has the European disc's reference digest";
+  }
+  // A package that holds the European game build.
+  const fs::path package = temp / "package";
+  fs::create_directories(package);
+  fs::copy_file(packageFolder() / "corvel-launcher.exe", package / "corvel-launcher.exe");
+  fs::copy_file(packageFolder() / "corvel.exe", package / "corvel.exe");
+  fs::copy_file(packageFolder() / "corvel.exe", package / "corvel-pal.exe");
+
+  const fs::path pal = sampleDisc("pal.iso", {"--region", "pal"});
+  const RunResult installed =
+      install(package / "corvel-launcher.exe",
+              {"--rom", pal.string(), "--install-dir", (temp / "g").string(), "--extract-only"});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_TRUE(contains(installed.out, "No reference digest for Tovrik Europa (En, Fr, De, Es, It) in this build: "
+                                      "structure checked, every extracted file is verified.\n"))
+      << installed.out;
+  EXPECT_FALSE(contains(installed.out, "Checking the image"));
+  EXPECT_EQ(readFile(temp / "g/assets/.tovrik-build"), "corvel-pal\n");
+
+  // The structure still counts: a European header without the GameCube magic word is refused.
+  std::string broken = readFile(pal);
+  broken.replace(0x1C, 4, std::string(4, '\0'));
+  testing::writeFile(temp / "broken.iso", broken);
+  const RunResult refused = install(package / "corvel-launcher.exe", {"--rom", (temp / "broken.iso").string(),
+                                                                      "--install-dir", (temp / "h").string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(contains(refused.err, "Installation error: Unrecognised disc: GTVP01, revision 0.\n")) << refused.err;
+  EXPECT_FALSE(fs::exists(temp / "h/assets"));
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
