@@ -43,6 +43,7 @@ void launchGame(const std::filesystem::path& gameFolder, const std::filesystem::
   ChildOptions options;
   options.program = pathError ? gameExecutable : program;
   options.workingFolder = gameFolder;
+  options.endWithLauncher = false;  // the game is handed over to: it keeps running if the launcher is ended
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

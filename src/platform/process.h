@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,8 +24,24 @@ std::optional<std::u16string> buildCommandLine(const std::filesystem::path& prog
 // when it started and ended with exit code 0; otherwise false with `error` set to
 // "could not start <program>" or "exit status <code>". `output` is left as it was when the
 // program could not start.
+// The child ends with the launcher (see ChildOptions::endWithLauncher); it is waited for on the
+// calling thread, so any thread may call this.
 bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& workingFolder, std::string& output, std::string& error);
+
+// Bounds for a captured run of a program the launcher does not control.
+struct CaptureLimits {
+  std::chrono::milliseconds timeLimit{0};  // 0: no limit
+  size_t maxOutputBytes = 0;               // 0: no limit
+};
+
+// runCaptured within limits: a child still running when the time limit passes, or one whose
+// output grows beyond the cap, is killed and waited for. `error` then says
+// "no answer within <time>; it was stopped" or "more than <size> of output; it was stopped", and
+// `output` holds what was read (at most the cap).
+bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& workingFolder, std::string& output, std::string& error,
+                 const CaptureLimits& limits);
 
 // Unpacks a zip archive into the destination folder with the system's tar (bsdtar on Linux).
 bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
@@ -55,8 +72,12 @@ struct ChildOptions {
   StreamMode input = StreamMode::Inherit;
   StreamMode output = StreamMode::Inherit;
   StreamMode errors = StreamMode::Inherit;
-  // The child is ended when the launcher ends, however it ends (Linux: a parent-death signal).
-  // Off only for a child the launcher hands over to, such as the game it waits for.
+  // The child is ended when the launcher ends, however it ends (Linux: a parent-death signal,
+  // SIGKILL). Off only for a child the launcher hands over to, such as the game it starts and
+  // waits for, a new launcher it ends itself for, or a browser.
+  // On Linux the signal comes when the *thread* that started the child ends, not only the
+  // process: a caller that starts such a child on a short-lived thread must wait for it (or
+  // kill it) on that same thread before the thread ends.
   bool endWithLauncher = true;
 };
 

@@ -44,6 +44,10 @@ bool displayAvailable(std::string& error) {
   if (!environmentValue("SDL_VIDEODRIVER").empty() || !environmentValue("CORVEL_LAUNCHER_SNAPSHOT").empty()) {
     return true;
   }
+  // Without a display variable SDL would still probe Wayland, whose library prints its own
+  // complaint about XDG_RUNTIME_DIR before the launcher could say anything.
+  if (environmentValue("DISPLAY").empty() && environmentValue("WAYLAND_DISPLAY").empty())
+    return fail(error, "no display was found");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string name = driver != nullptr ? driver : "";

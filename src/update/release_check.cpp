@@ -14,6 +14,7 @@
 #include "common/website.h"
 #include "manage/launcher_conf.h"
 #include "platform/process.h"
+#include "platform/self.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"
 #include "settings/json.h"
@@ -76,6 +77,37 @@ bool offlineRequested() {
   return (!offline.empty() && offline[0] != '0') || !environmentValue("CORVEL_LAUNCHER_SNAPSHOT").empty();
 }
 
+// The temporary output of this launcher: "<destination>.<process id>.part", so that two launchers
+// never write into each other's file and a file left behind can be told from one being written.
+fs::path partFileFor(const fs::path& destination) {
+  fs::path part = destination;
+  part += "." + std::to_string(currentProcessId()) + ".part";
+  return part;
+}
+
+// A launcher that ended while curl was writing (curl ends with it) leaves its temporary file
+// behind. curl never runs longer than the time limit, so such a file that has not changed for a
+// minute belongs to nobody any more.
+void removeStalePartFiles(const fs::path& destination) {
+  constexpr auto kStaleAfter = std::chrono::minutes(1);
+  const std::string prefix = pathText(destination.filename()) + ".";
+  std::error_code error;
+  fs::directory_iterator entries(destination.parent_path(), error);
+  if (error) return;
+  const auto now = fs::file_time_type::clock::now();
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = pathText(entry.path().filename());
+    if (!name.starts_with(prefix) || !name.ends_with(".part") || name.size() <= prefix.size() + 5) continue;
+    const std::string_view middle = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 5);
+    if (middle.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    std::error_code timeError;
+    const auto changed = fs::last_write_time(entry.path(), timeError);
+    if (timeError || now - changed < kStaleAfter) continue;
+    std::error_code ignored;
+    fs::remove(entry.path(), ignored);
+  }
+}
+
 void printCheckLine(const std::string& text) {
   std::printf("update check: %s\n", text.c_str());
   std::fflush(stdout);
@@ -126,8 +158,8 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
   const fs::path curl = findProgram("curl");
   if (curl.empty()) return fail(error, "curl.exe is not available");
 
-  fs::path part = destination;
-  part += ".part";
+  removeStalePartFiles(destination);
+  const fs::path part = partFileFor(destination);
   ChildOptions options;
   options.program = curl;
   options.arguments = {"-q",

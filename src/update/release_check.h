@@ -46,8 +46,10 @@ struct ReleaseCheck {
 // address in CORVEL_LAUNCHER_TEST_UPDATE_URL when it is a plain http://127.0.0.1: address.
 std::string updateUrl();
 
-// Fetches the address into `destination` with curl (through destination + ".part"). Only https
-// addresses, or the local test address, are fetched; curl is killed after 8 seconds and the file
+// Fetches the address into `destination` with curl (through destination + "." + the process id +
+// ".part", which is removed on every path; such files older than a minute, left by a launcher
+// that ended during a download, are removed first). Only https addresses, or the local test
+// address, are fetched; curl is killed after 8 seconds (and when the launcher ends) and the file
 // may hold at most 65536 bytes. On failure `error` is a short reason: "only https",
 // "no system folder", "curl.exe is not available", "curl exit N", "too large", or the system's
 // text for a failed rename.

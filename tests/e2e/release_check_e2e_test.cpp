@@ -2,12 +2,14 @@
 // 127.0.0.1, or a stand-in curl where the test needs one that hangs or records its arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "common/text.h"
 #include "common/website.h"
 #include "manage/launcher_conf.h"
+#include "platform/self.h"
 #include "support/environment_guard.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
@@ -83,6 +85,22 @@ class ReleaseCheckEndToEnd : public ::testing::Test {
     env.set("PATH", tools.path().string() + ":/usr/bin:/bin");
   }
 
+  // The names of the temporary download files in the cache folder.
+  std::vector<std::string> partFiles() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home / "cache/TovrikVR", error)) {
+      const std::string name = pathText(entry.path().filename());
+      if (name.ends_with(".part")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path ownPartFile() const {
+    return home / "cache/TovrikVR" / ("latest.json." + std::to_string(currentProcessId()) + ".part");
+  }
+
   TempFolder home;
   TempFolder install;
   TempFolder tools;
@@ -122,7 +140,7 @@ TEST_F(ReleaseCheckEndToEnd, GoodFilesOlderAndNewerVersions) {
   }
   // The downloaded file and its temporary are gone.
   EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json"));
-  EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json.part"));
+  EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
@@ -165,7 +183,7 @@ TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
     EXPECT_EQ(outcome.info.downloadPage, "");
   }
   EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json"));
-  EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json.part"));
+  EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ReleaseCheckEndToEnd, AServerThatNeverAnswersIsCutOffByCurlsTimeLimit) {
@@ -206,7 +224,7 @@ TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSi
           std::string("--proto"), protocol, std::string("-L"), std::string("--max-redirs"), std::string("2"),
           std::string("--proto-redir"), std::string("=https"), std::string("-A"),
           std::string("ProjectVantrel-launcher"), std::string("-H"), std::string("Accept: application/json"),
-          std::string("-o"), pathText(home / "cache/TovrikVR/latest.json.part"), address})
+          std::string("-o"), pathText(ownPartFile()), address})
       lines += argument + "\n";
     return lines;
   };
@@ -239,6 +257,28 @@ TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSi
   }
 }
 
+TEST_F(ReleaseCheckEndToEnd, TemporaryFilesAreOwnedByOneLauncherAndLeftOnesAreSweptAway) {
+  // Left by launchers that ended while curl was writing, one being written by a launcher that
+  // runs now, and files the check does not own.
+  const fs::path cache = home / "cache/TovrikVR";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {"latest.json.4242.part", "latest.json.77.part", "latest.json.99.part",
+                           "latest.json.x1.part", "latest.json..part", "other.json.4242.part"}) {
+    writeFile(cache / name, "partial");
+    if (std::string(name) != "latest.json.99.part") fs::last_write_time(cache / name, old);
+  }
+
+  // While curl writes, the file carries this launcher's process id.
+  const fs::path seen = tools / "seen.txt";
+  useFakeCurl("while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done; printf '%s' \"$out\" > '" +
+              seen.string() + "'; printf '%s' '" + releaseFile("0.3.1") + "' > \"$out\"");
+  const Outcome outcome = check();
+  EXPECT_TRUE(outcome.answered) << outcome.out;
+  EXPECT_EQ(readFile(seen), pathText(ownPartFile()));
+  EXPECT_EQ(partFiles(), (std::vector<std::string>{"latest.json..part", "latest.json.99.part", "latest.json.x1.part",
+                                                   "other.json.4242.part"}));
+}
+
 TEST_F(ReleaseCheckEndToEnd, WithoutCurlOrASearchPath) {
   env.set("PATH", tools.path().string());
   EXPECT_EQ(check().out, "update check: no answer (curl.exe is not available)\n");
@@ -253,7 +293,7 @@ TEST_F(ReleaseCheckEndToEnd, AFailedRenameReportsTheSystemsText) {
   writeFile(home / "cache/TovrikVR/latest.json/keep", "in the way");
   const Outcome outcome = check();
   EXPECT_EQ(outcome.out, "update check: no answer (Is a directory)\n");
-  EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json.part"));
+  EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ReleaseCheckEndToEnd, TurnedOffInLauncherConfAsksNobody) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -55,7 +56,9 @@ class SettingsBridge : public ::testing::Test {
   // No knob of an earlier run may leak into these exchanges.
   EnvironmentGuard env{{"CORVEL_STANDIN_EXIT_CODE", std::nullopt}, {"CORVEL_STANDIN_CRASH", std::nullopt},
                        {"CORVEL_STANDIN_LOG", std::nullopt},       {"CORVEL_STANDIN_ANSWER", std::nullopt},
-                       {"CORVEL_STANDIN_DELAY_MS", std::nullopt}};
+                       {"CORVEL_STANDIN_DELAY_MS", std::nullopt},  {"CORVEL_STANDIN_HANG", std::nullopt},
+                       {"CORVEL_STANDIN_FLOOD_MB", std::nullopt},  {"CORVEL_STANDIN_PID_FILE", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", std::nullopt}};
   TempFolder install;
 };
 
@@ -183,6 +186,54 @@ TEST_F(SettingsBridge, AGameThatCrashesAtOnceLeavesNothingLoaded) {
   std::lock_guard lock(missing->mutex);
   EXPECT_EQ(missing->error, "Could not read the game's settings (could not start " +
                                 pathText(install / "no-game.exe") + ").");
+}
+
+// Whether the process has ended: no longer listed, or a zombie waiting for its parent.
+bool processEnded(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t nameEnd = line.rfind(')');
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] == 'Z';
+}
+
+TEST_F(SettingsBridge, AGameThatHangsOrFloodsIsStoppedAndReportedWithRetry) {
+  env.set("CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", "2");
+  struct Case {
+    const char* knob;
+    const char* value;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"CORVEL_STANDIN_HANG", "1", "Could not read the game's settings (no answer within 2 seconds; it was stopped)."},
+      {"CORVEL_STANDIN_FLOOD_MB", "17",
+       "Could not read the game's settings (more than 16 MiB of output; it was stopped)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.knob);
+    TempFolder folder;
+    env.set("CORVEL_STANDIN_PID_FILE", (folder / "game.pid").string());
+    env.set(c.knob, c.value);
+    const auto started = std::chrono::steady_clock::now();
+    auto client = createSettingsClient(standInGame(), install.path());
+    waitIdle(*client);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    env.set(c.knob, std::nullopt);
+    {
+      std::lock_guard lock(client->mutex);
+      EXPECT_FALSE(client->loaded);
+      EXPECT_EQ(client->error, c.error);  // the tab shows it with Retry
+    }
+    const std::string pidText = tovrik::testing::readFile(folder / "game.pid");
+    ASSERT_FALSE(pidText.empty());
+    EXPECT_TRUE(processEnded(std::stol(pidText))) << "the game was left running";
+
+    // Retry asks again and reads the settings.
+    exchange(client, {"--settings-dump"});
+    std::lock_guard lock(client->mutex);
+    EXPECT_TRUE(client->loaded) << client->error;
+    EXPECT_EQ(client->error, "");
+  }
 }
 
 TEST_F(SettingsBridge, OneExchangeAtATimeAndLaterCommandsReplaceOrDrop) {

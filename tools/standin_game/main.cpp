@@ -29,6 +29,13 @@
 //   CORVEL_STANDIN_ANSWER=TEXT   print TEXT as the answer instead of the JSON line (state changes
 //                                still happen).
 //   CORVEL_STANDIN_DELAY_MS=N    wait N milliseconds before answering or ending (a slow game).
+//   CORVEL_STANDIN_HANG=1        never answer and never end (a game that hangs).
+//   CORVEL_STANDIN_PID_FILE=PATH write the process id (and a line end) to PATH first thing, so a
+//                                test can find the running game.
+//   CORVEL_STANDIN_FLOOD_MB=N    print N MiB of log lines before the answer (a game that floods
+//                                its output).
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -333,9 +340,42 @@ void printLine(const std::string& line) {
   std::fflush(stdout);
 }
 
+bool envFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value && std::string(value) != "0";
+}
+
+void writePidFile() {
+  const char* pidFile = std::getenv("CORVEL_STANDIN_PID_FILE");
+  if (!pidFile || !*pidFile) return;
+  // Written whole through a .part file, so a reader never sees half a number.
+  const fs::path target = pathOf(pidFile);
+  fs::path part = target;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << getpid() << "\n";
+  }
+  std::error_code ignored;
+  fs::rename(part, target, ignored);
+}
+
+[[noreturn]] void hang() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void flood(int mebibytes) {
+  const std::string line = "stand-in game: flood " + std::string(1024 - 22, 'x') + "\n";  // 1024 bytes
+  for (int i = 0; i < mebibytes * 1024; ++i) std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 void knobsBeforeAnswer() {
   const int delay = envNumber("CORVEL_STANDIN_DELAY_MS", 0);
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  if (envFlag("CORVEL_STANDIN_HANG")) hang();
+  const int floodMebibytes = envNumber("CORVEL_STANDIN_FLOOD_MB", 0);
+  if (floodMebibytes > 0) flood(floodMebibytes);
   const int logLines = envNumber("CORVEL_STANDIN_LOG", 0);
   for (int i = 1; i <= logLines; ++i)
     printLine("stand-in game: log line " + std::to_string(i) + " of " + std::to_string(logLines));
@@ -370,6 +410,7 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  writePidFile();
   if (argc < 2) return playStart();
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);

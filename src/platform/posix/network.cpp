@@ -140,6 +140,38 @@ AdapterKind adapterKindFromSysfs(int deviceType, std::string_view uevent) {
   return AdapterKind::Other;
 }
 
+std::string deviceNameOf(std::string_view listedName) {
+  return std::string(listedName.substr(0, listedName.find(':')));
+}
+
+std::vector<InterfaceGroup> groupInterfaceEntries(const std::vector<InterfaceEntry>& entries) {
+  std::vector<InterfaceGroup> groups;
+  std::map<unsigned, std::size_t> byIndex;
+  std::map<std::string, std::size_t> byName;  // devices whose index is unknown
+  for (const InterfaceEntry& entry : entries) {
+    const std::string device = deviceNameOf(entry.name);
+    std::size_t at = groups.size();
+    if (entry.index != 0) {
+      at = byIndex.try_emplace(entry.index, groups.size()).first->second;
+    } else {
+      at = byName.try_emplace(device, groups.size()).first->second;
+    }
+    if (at == groups.size()) {
+      groups.push_back({device, entry.index, 0, {}});
+    } else if (groups[at].name != entry.name && entry.name == device) {
+      groups[at].name = device;  // the device's own entry names it, whatever its labels say
+    }
+    InterfaceGroup& group = groups[at];
+    group.flags |= entry.flags;
+    if (entry.ipv4) group.ipv4.push_back(*entry.ipv4);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const InterfaceGroup& a, const InterfaceGroup& b) {
+    const auto key = [](unsigned index) { return index == 0 ? ~0u : index; };
+    return key(a.index) < key(b.index);
+  });
+  return groups;
+}
+
 }  // namespace posix
 
 namespace {
@@ -188,35 +220,46 @@ void describeFromSysfs(const std::string& name, NetworkAdapter& adapter, bool is
 
 }  // namespace
 
+// The interface index of a listed name; a label is looked up by its device's name.
+unsigned interfaceIndexOf(const std::string& listedName) {
+  const unsigned index = ::if_nametoindex(listedName.c_str());
+  if (index != 0) return index;
+  const std::string device = posix::deviceNameOf(listedName);
+  return device == listedName ? 0 : ::if_nametoindex(device.c_str());
+}
+
 std::vector<NetworkAdapter> listNetworkAdapters() {
   ifaddrs* first = nullptr;
   if (::getifaddrs(&first) != 0) return {};
-  std::map<std::string, NetworkAdapter> byName;
-  std::map<std::string, unsigned> flagsByName;
+  std::vector<posix::InterfaceEntry> entries;
+  std::map<std::string, unsigned> indexByName;  // one lookup per listed name
   for (const ifaddrs* entry = first; entry != nullptr; entry = entry->ifa_next) {
     if (entry->ifa_name == nullptr) continue;
-    const std::string name = entry->ifa_name;
-    NetworkAdapter& adapter = byName[name];
-    flagsByName[name] |= entry->ifa_flags;
+    posix::InterfaceEntry listed;
+    listed.name = entry->ifa_name;
+    auto [known, added] = indexByName.try_emplace(listed.name, 0);
+    if (added) known->second = interfaceIndexOf(listed.name);
+    listed.index = known->second;
+    listed.flags = entry->ifa_flags;
     if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
       const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-      adapter.ipv4.push_back({static_cast<std::uint32_t>(ntohl(address->sin_addr.s_addr)),
-                              prefixLengthOf(entry->ifa_netmask)});
+      listed.ipv4 = AdapterAddress{static_cast<std::uint32_t>(ntohl(address->sin_addr.s_addr)),
+                                   prefixLengthOf(entry->ifa_netmask)};
     }
+    entries.push_back(std::move(listed));
   }
   ::freeifaddrs(first);
 
   std::vector<NetworkAdapter> adapters;
-  for (auto& [name, adapter] : byName) {
-    const unsigned flags = flagsByName[name];
-    adapter.index = ::if_nametoindex(name.c_str());
-    adapter.friendlyName = name;
-    adapter.up = (flags & IFF_UP) && (flags & IFF_RUNNING);
-    describeFromSysfs(name, adapter, (flags & IFF_LOOPBACK) != 0);
+  for (posix::InterfaceGroup& group : posix::groupInterfaceEntries(entries)) {
+    NetworkAdapter adapter;
+    adapter.index = group.index;
+    adapter.friendlyName = group.name;
+    adapter.up = (group.flags & IFF_UP) && (group.flags & IFF_RUNNING);
+    adapter.ipv4 = std::move(group.ipv4);
+    describeFromSysfs(group.name, adapter, (group.flags & IFF_LOOPBACK) != 0);
     adapters.push_back(std::move(adapter));
   }
-  std::stable_sort(adapters.begin(), adapters.end(),
-                   [](const NetworkAdapter& a, const NetworkAdapter& b) { return a.index < b.index; });
   return adapters;
 }
 

@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <thread>
 
 #include "common/text.h"
 #include "platform/self.h"
@@ -91,6 +95,129 @@ int spawnChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t&
   return posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ);
 }
 
+// What the forked child does before exec, prepared in the parent: after fork only
+// async-signal-safe calls may run, so nothing here allocates.
+struct ForkPlan {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* workingFolder = nullptr;  // null: stay in the launcher's folder
+  int outputPipe = -1;                  // the capture pipe's write end, or -1
+  StreamMode input = StreamMode::Inherit;
+  StreamMode output = StreamMode::Inherit;
+  StreamMode errors = StreamMode::Inherit;
+  pid_t parent = -1;
+  sigset_t signalMask{};  // the mask to run the program with
+};
+
+// Moves a descriptor to 3 or above (close-on-exec), so that setting up 0 to 2 cannot overwrite it.
+int keepAboveStandardStreams(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+// dup2 that also works when the descriptor already is the target (dup2 would then keep its
+// close-on-exec flag and the stream would vanish at exec).
+bool placeAs(int fd, int target) {
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+bool openNullAs(int target, int flags) {
+  const int fd = ::open("/dev/null", flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool placed = placeAs(fd, target);
+  if (fd != target) ::close(fd);
+  return placed;
+}
+
+// Every descriptor from 3 up is closed at exec; the report pipe is close-on-exec already.
+void closeInheritedDescriptors() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  rlimit limit{};
+  int highest = 65536;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536u)
+    highest = static_cast<int>(limit.rlim_cur);
+  for (int fd = 3; fd < highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+[[noreturn]] void reportAndExit(int report, int code) {
+  while (::write(report, &code, sizeof code) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// The forked child: ask to be killed when the launcher's thread that started it ends, make sure
+// the launcher did not end before that request, set up the streams and the folder, and exec.
+// Any failure is sent back through the report pipe as the system's error code.
+[[noreturn]] void becomeChild(const ForkPlan& plan, int report) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndExit(report, errno);
+  // The launcher may have ended between fork and prctl; then nobody would end this child.
+  if (::getppid() != plan.parent) ::_exit(127);
+  report = keepAboveStandardStreams(report);
+  const int outputPipe = keepAboveStandardStreams(plan.outputPipe);
+  if (report < 0 || (plan.outputPipe >= 0 && outputPipe < 0)) ::_exit(127);
+  if (plan.input == StreamMode::Discard && !openNullAs(0, O_RDONLY)) reportAndExit(report, errno);
+  if (plan.output == StreamMode::Discard && !openNullAs(1, O_WRONLY)) reportAndExit(report, errno);
+  if (plan.output == StreamMode::Capture && outputPipe >= 0 && !placeAs(outputPipe, 1)) reportAndExit(report, errno);
+  if (plan.errors == StreamMode::Discard && !openNullAs(2, O_WRONLY)) reportAndExit(report, errno);
+  closeInheritedDescriptors();
+  if (plan.workingFolder != nullptr && ::chdir(plan.workingFolder) != 0) reportAndExit(report, errno);
+  ::sigprocmask(SIG_SETMASK, &plan.signalMask, nullptr);
+  ::execve(plan.program, plan.argv, plan.envp);
+  reportAndExit(report, errno);
+}
+
+// Starts a child that the system kills when the calling thread ends: posix_spawn cannot ask for
+// that, so this forks and execs. Returns 0 or the system's error code, like posix_spawn.
+int forkChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t& pid) {
+  const std::string program = pathText(options.program);
+  const std::string workingFolder = pathText(options.workingFolder);
+  std::vector<char*> argv = argumentVector(program, options.arguments);
+
+  int reportEnds[2];
+  if (::pipe2(reportEnds, O_CLOEXEC) != 0) return errno;
+  Descriptor reportRead(reportEnds[0]);
+  Descriptor reportWrite(reportEnds[1]);
+
+  ForkPlan plan;
+  plan.program = program.c_str();
+  plan.argv = argv.data();
+  plan.envp = environ;
+  plan.workingFolder = workingFolder.empty() ? nullptr : workingFolder.c_str();
+  plan.outputPipe = options.output == StreamMode::Capture ? outputPipe.get() : -1;
+  plan.input = options.input;
+  plan.output = options.output;
+  plan.errors = options.errors;
+  plan.parent = ::getpid();
+
+  // No signal handler of the launcher may run in the child before exec; the child restores the
+  // launcher's mask just before exec, when the handlers are already gone.
+  sigset_t everything;
+  ::sigfillset(&everything);
+  ::pthread_sigmask(SIG_SETMASK, &everything, &plan.signalMask);
+  pid = ::fork();
+  const int forkError = errno;
+  if (pid == 0) becomeChild(plan, reportWrite.get());
+  ::pthread_sigmask(SIG_SETMASK, &plan.signalMask, nullptr);
+  if (pid < 0) return forkError;
+
+  reportWrite.reset();
+  int childError = 0;
+  ssize_t count;
+  do {
+    count = ::read(reportRead.get(), &childError, sizeof childError);
+  } while (count < 0 && errno == EINTR);
+  if (count == 0) return 0;  // closed by exec: the program runs
+
+  // The child did not reach the program (or the report was cut short): reap it and fail.
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+  return count == static_cast<ssize_t>(sizeof childError) && childError != 0 ? childError : ECHILD;
+}
+
 }  // namespace
 
 int exitCodeFromStatus(int waitStatus) {
@@ -129,7 +256,8 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
     writeEnd = Descriptor(ends[1]);
   }
   pid_t pid = -1;
-  const int result = spawnChild(options, writeEnd, pid);
+  const int result =
+      options.endWithLauncher ? forkChild(options, writeEnd, pid) : spawnChild(options, writeEnd, pid);
   writeEnd.reset();  // only the child keeps the write end, so end of output means the child closed it
   if (result != 0) {
     if (systemCode) *systemCode = result;
@@ -198,8 +326,32 @@ void ChildProcess::kill() {
   if (running()) ::kill(state_->pid, SIGKILL);
 }
 
+namespace {
+
+// "30 seconds", "1 second", "1500 milliseconds".
+std::string durationText(std::chrono::milliseconds duration) {
+  const long long ms = duration.count();
+  if (ms % 1000 != 0) return std::to_string(ms) + " milliseconds";
+  return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+}
+
+// "16 MiB", "64 KiB", "100 bytes".
+std::string sizeText(size_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
 bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& workingFolder, std::string& output, std::string& error) {
+  return runCaptured(program, arguments, workingFolder, output, error, CaptureLimits{});
+}
+
+bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& workingFolder, std::string& output, std::string& error,
+                 const CaptureLimits& limits) {
   ChildOptions options;
   options.program = program;
   options.arguments = arguments;
@@ -208,7 +360,42 @@ bool runCaptured(const std::filesystem::path& program, const std::vector<std::st
   ChildProcess child;
   if (!child.start(options, error)) return false;
   output.clear();
-  while (child.readOutput(output, std::chrono::milliseconds(-1))) {
+
+  using Clock = std::chrono::steady_clock;
+  const bool timed = limits.timeLimit.count() > 0;
+  const Clock::time_point deadline = Clock::now() + limits.timeLimit;
+  const std::string tooLong = "no answer within " + durationText(limits.timeLimit) + "; it was stopped";
+  std::string stopped;  // why the child was stopped, empty while it is not
+  for (;;) {
+    std::chrono::milliseconds wait(-1);
+    if (timed) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) {
+        stopped = tooLong;
+        break;
+      }
+      wait = left;
+    }
+    if (!child.readOutput(output, wait)) break;
+    if (limits.maxOutputBytes > 0 && output.size() > limits.maxOutputBytes) {
+      output.resize(limits.maxOutputBytes);
+      stopped = "more than " + sizeText(limits.maxOutputBytes) + " of output; it was stopped";
+      break;
+    }
+  }
+  // A child may close its output and still not end; the time limit covers the wait as well.
+  while (stopped.empty() && timed && !child.poll()) {
+    if (Clock::now() >= deadline) {
+      stopped = tooLong;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!stopped.empty()) {
+    child.kill();
+    child.wait();
+    error = stopped;
+    return false;
   }
   const int code = child.wait();
   if (code != 0) {
@@ -258,6 +445,7 @@ void startAndExit(const std::filesystem::path& program, const std::vector<std::s
   options.program = program;
   options.arguments = arguments;
   options.workingFolder = program.parent_path();
+  options.endWithLauncher = false;  // the new program takes over from the launcher
   ChildProcess child;
   std::string error;
   if (!child.start(options, error)) return;

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "common/text.h"
 #include "platform/posix/desktop_rules.h"
@@ -154,9 +156,17 @@ void openUrl(const std::string& address) {
   options.input = StreamMode::Discard;
   options.output = StreamMode::Discard;
   options.errors = StreamMode::Discard;
-  ChildProcess child;  // detached: the browser outlives the call
+  options.endWithLauncher = false;  // the browser it opens may stay open after the launcher
+  ChildProcess child;
   std::string error;
-  child.start(options, error);
+  if (!child.start(options, error)) return;
+  // xdg-open may run as long as the browser it starts; a thread of its own waits for it, so
+  // neither the caller waits nor an ended xdg-open stays behind as a zombie.
+  try {
+    std::thread([child = std::move(child)]() mutable { child.wait(); }).detach();
+  } catch (const std::exception&) {
+    child.wait();  // without a thread, waiting here is better than leaving a zombie
+  }
 }
 
 void showMessageBox(const std::string& caption, const std::string& text, bool isError) {

@@ -83,6 +83,57 @@ TEST(AdapterKindFromSysfs, NamesTheVirtualKinds) {
   EXPECT_EQ(ueventValue("DEVTYPEX=a\n", "DEVTYPE"), "");
 }
 
+TEST(GroupInterfaceEntries, LabelledAddressesBelongToTheirDevice) {
+  constexpr unsigned kUp = 0x1, kRunning = 0x40, kLoopback = 0x8;
+  const AdapterAddress home{0xC0A80114, 24};      // 192.168.1.20/24
+  const AdapterAddress labelled{0x0A000005, 8};   // 10.0.0.5/8
+  const AdapterAddress second{0xC0A80215, 24};    // 192.168.2.21/24
+  const AdapterAddress wireless{0xC0A80B02, 24};  // 192.168.11.2/24
+  // As getifaddrs lists them: the links first (no IPv4), then the addresses, a labelled one
+  // under its label; wlan0's labelled address comes before wlan0's own entry.
+  const std::vector<InterfaceEntry> entries = {
+      {"lo", 1, kUp | kRunning | kLoopback, std::nullopt},
+      {"eth0", 2, kUp | kRunning, std::nullopt},
+      {"wlan0:hot", 3, kUp, wireless},
+      {"lo", 1, kUp | kRunning | kLoopback, AdapterAddress{0x7F000001, 8}},
+      {"eth0", 2, kUp | kRunning, home},
+      {"eth0:1", 2, kUp | kRunning, labelled},
+      {"eth0:backup", 2, kUp | kRunning, second},
+      {"wlan0", 3, kRunning, std::nullopt},
+      // Without an index the device's name groups them.
+      {"ghost:1", 0, kUp, labelled},
+      {"ghost", 0, kRunning, home},
+  };
+  const std::vector<InterfaceGroup> groups = groupInterfaceEntries(entries);
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0].name, "lo");
+  EXPECT_EQ(groups[0].index, 1u);
+  EXPECT_EQ(groups[0].flags, kUp | kRunning | kLoopback);
+  ASSERT_EQ(groups[0].ipv4.size(), 1u);
+
+  EXPECT_EQ(groups[1].name, "eth0");
+  EXPECT_EQ(groups[1].index, 2u);
+  ASSERT_EQ(groups[1].ipv4.size(), 3u);
+  EXPECT_EQ(groups[1].ipv4[0].address, home.address);
+  EXPECT_EQ(groups[1].ipv4[1].address, labelled.address);
+  EXPECT_EQ(groups[1].ipv4[1].prefixLength, 8);
+  EXPECT_EQ(groups[1].ipv4[2].address, second.address);
+
+  EXPECT_EQ(groups[2].name, "wlan0") << "the device's name, not the label it was first seen under";
+  EXPECT_EQ(groups[2].flags, kUp | kRunning);
+  ASSERT_EQ(groups[2].ipv4.size(), 1u);
+  EXPECT_EQ(groups[2].ipv4[0].address, wireless.address);
+
+  EXPECT_EQ(groups[3].name, "ghost");
+  EXPECT_EQ(groups[3].index, 0u);
+  EXPECT_EQ(groups[3].ipv4.size(), 2u);
+
+  EXPECT_EQ(deviceNameOf("eth0:1"), "eth0");
+  EXPECT_EQ(deviceNameOf("eth0"), "eth0");
+  EXPECT_EQ(deviceNameOf(":x"), "");
+  EXPECT_TRUE(groupInterfaceEntries({}).empty());
+}
+
 TEST(NetworkAdapters, TheSystemListsItsLoopbackAndSaneAddresses) {
   const std::vector<NetworkAdapter> adapters = listNetworkAdapters();
   bool sawLoopback = false;

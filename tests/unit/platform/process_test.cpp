@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "common/text.h"
@@ -80,6 +86,168 @@ TEST(ChildProcess, CanBeKilledWhileItRuns) {
   child.kill();
   EXPECT_EQ(child.wait(), 137);
   EXPECT_FALSE(child.running());
+}
+
+// Whether the process has ended: no longer listed, or a zombie waiting for its parent to read it.
+bool processEnded(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t nameEnd = line.rfind(')');
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] == 'Z' ||
+         line[nameEnd + 2] == 'X';
+}
+
+bool waitUntilEnded(long pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!processEnded(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The process id a child shell wrote into the file (its first line), once it is there.
+long waitForPidFile(const std::filesystem::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string text = readFile(file);
+    if (!text.empty() && text.back() == '\n') return std::stol(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// A shell that writes its process id into the file named by its first argument, then runs the
+// rest of the script as that same process.
+std::vector<std::string> shellWithPid(const std::filesystem::path& pidFile, const std::string& script) {
+  return {"-c", "echo $$ >\"$0.part\" && mv \"$0.part\" \"$0\"; " + script, pidFile.string()};
+}
+
+TEST(RunCapturedWithLimits, StopsAChildThatDoesNotEndOrPrintsTooMuch) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::string script;
+    CaptureLimits limits;
+    std::string error;
+    size_t outputSize;
+  };
+  const std::vector<Case> cases = {
+      {"silent", "exec sleep 30", {milliseconds(1000), 0}, "no answer within 1 second; it was stopped", 0},
+      {"closes its output and stays", "exec >&-; exec sleep 30", {milliseconds(1000), 0},
+       "no answer within 1 second; it was stopped", 0},
+      {"prints without end", "while :; do echo tick; sleep 0.05; done", {milliseconds(1500), 0},
+       "no answer within 1500 milliseconds; it was stopped", std::string::npos},
+      {"floods", "exec cat /dev/zero", {milliseconds(0), 65536}, "more than 64 KiB of output; it was stopped",
+       65536},
+      {"floods slowly", "exec cat /dev/zero", {milliseconds(20000), 100000},
+       "more than 100000 bytes of output; it was stopped", 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::string output;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runCaptured(kShell, shellWithPid(folder / "pid", c.script), {}, output, error, c.limits));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(error, c.error);
+    if (c.outputSize != std::string::npos) {
+      EXPECT_EQ(output.size(), c.outputSize);
+    }
+    const long pid = waitForPidFile(folder / "pid");
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(processEnded(pid)) << "the child was left running";
+  }
+}
+
+TEST(RunCapturedWithLimits, ChildrenWithinTheLimitsRunAsUsual) {
+  const CaptureLimits limits{std::chrono::milliseconds(10000), 16};
+  std::string output;
+  std::string error;
+  EXPECT_TRUE(runCaptured(kShell, {"-c", "printf 0123456789abcdef"}, {}, output, error, limits)) << error;
+  EXPECT_EQ(output, "0123456789abcdef");  // exactly the cap is still fine
+  EXPECT_FALSE(runCaptured(kShell, {"-c", "printf 'half\n'; exit 2"}, {}, output, error, limits));
+  EXPECT_EQ(output, "half\n");
+  EXPECT_EQ(error, "exit status 2");
+}
+
+TEST(ChildProcess, StartFailuresNameTheProgramAndTheSystemsReason) {
+  TempFolder folder;
+  writeFile(folder / "not-executable", "#!/bin/sh\n");
+  struct Case {
+    const char* what;
+    std::filesystem::path program;
+    std::filesystem::path workingFolder;
+    int systemCode;
+  };
+  const std::vector<Case> cases = {
+      {"missing program", folder / "missing", {}, ENOENT},
+      {"not executable", folder / "not-executable", {}, EACCES},
+      {"missing working folder", "/bin/true", folder / "no-such-folder", ENOENT},
+  };
+  for (const bool endWithLauncher : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (endWithLauncher ? ", ends with the launcher" : ", handed over"));
+      ChildOptions options;
+      options.program = c.program;
+      options.workingFolder = c.workingFolder;
+      options.endWithLauncher = endWithLauncher;
+      ChildProcess child;
+      std::string error;
+      int systemCode = 0;
+      EXPECT_FALSE(child.start(options, error, &systemCode));
+      EXPECT_EQ(error, "could not start " + c.program.string());
+      EXPECT_EQ(systemCode, c.systemCode);
+      EXPECT_FALSE(child.running());
+    }
+  }
+}
+
+// A stand-in launcher in a process of its own: it starts a long child through ChildProcess (whose
+// id lands in `pidFile`) and waits to be killed.
+pid_t startStandInLauncher(bool endWithLauncher, const std::filesystem::path& pidFile) {
+  const pid_t launcher = ::fork();
+  if (launcher != 0) return launcher;
+  ChildOptions options;
+  options.program = kShell;
+  options.arguments = shellWithPid(pidFile, "exec sleep 60");
+  options.endWithLauncher = endWithLauncher;
+  ChildProcess child;
+  std::string error;
+  if (!child.start(options, error)) ::_exit(1);
+  for (;;) ::pause();
+}
+
+TEST(ChildProcess, EndsWithTheLauncherUnlessHandedOver) {
+  for (const bool endWithLauncher : {true, false}) {
+    SCOPED_TRACE(endWithLauncher ? "ends with the launcher" : "handed over");
+    TempFolder folder;
+    const pid_t launcher = startStandInLauncher(endWithLauncher, folder / "pid");
+    ASSERT_GT(launcher, 0);
+    const long child = waitForPidFile(folder / "pid");
+    ::kill(launcher, SIGKILL);  // as kill -9 would: nothing of the launcher runs any more
+    int status = 0;
+    ::waitpid(launcher, &status, 0);
+    ASSERT_GT(child, 0);
+    if (endWithLauncher) {
+      EXPECT_TRUE(waitUntilEnded(child, std::chrono::seconds(5))) << "the child outlived the launcher";
+    } else {
+      EXPECT_FALSE(waitUntilEnded(child, std::chrono::milliseconds(500))) << "a handed-over child was ended";
+    }
+    ::kill(static_cast<pid_t>(child), SIGKILL);
+  }
+}
+
+TEST(ChildProcess, AChildWaitedForOnAShortLivedThreadRunsToItsEnd) {
+  // A child started and waited for on a short-lived thread runs to its end.
+  std::string output;
+  std::string error;
+  bool ok = false;
+  std::thread([&] { ok = runCaptured(kShell, {"-c", "sleep 0.2; printf done"}, {}, output, error); }).join();
+  EXPECT_TRUE(ok) << error;
+  EXPECT_EQ(output, "done");
 }
 
 class PathGuard {

@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/shell.h"
 #include "support/environment_guard.h"
@@ -101,6 +108,55 @@ TEST(OpenUrl, AutomatedRunsPrintInsteadOfOpening) {
   ::testing::internal::CaptureStdout();
   openUrl("https://example.org/");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// Children of this process that have ended but were never waited for, by their command name.
+int zombieChildrenNamed(const std::string& name) {
+  int count = 0;
+  const std::string self = std::to_string(::getpid());
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    std::string parent;
+    rest >> state >> parent;
+    if (line.substr(open + 1, close - open - 1) == name && state == "Z" && parent == self) ++count;
+  }
+  return count;
+}
+
+TEST(OpenUrl, LeavesNoEndedOpenerBehind) {
+  TempFolder tools;
+  writeFile(tools / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (tools / "opened.txt").string() + "\"\n");
+  fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+  EnvironmentGuard env{{"TOVRIK_TEST_HIDDEN", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_PRESS", std::nullopt},
+                       {"CORVEL_LAUNCHER_SNAPSHOT", std::nullopt},
+                       {"CORVEL_LAUNCHER_TEST_CLICK", "0"},
+                       {"PATH", tools.path().string() + ":/usr/bin:/bin"}};
+  for (int i = 0; i < 3; ++i) openUrl("https://example.org/" + std::to_string(i));
+
+  // Each opener ran, and each was waited for once it ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tovrik::testing::readFile(tools / "opened.txt").size() < 3 * 21 ||
+         zombieChildrenNamed("xdg-open") > 0) {
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The three openers run side by side, so their lines may come in any order.
+  std::istringstream opened(tovrik::testing::readFile(tools / "opened.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(opened, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"https://example.org/0", "https://example.org/1", "https://example.org/2"}));
+  EXPECT_EQ(zombieChildrenNamed("xdg-open"), 0);
 }
 
 TEST(SetEnvironment, ChildrenAndGetenvSeeTheValue) {
