@@ -1,7 +1,6 @@
 #include "manage/move_install.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -55,8 +54,7 @@ void removeAbandonedWork(const fs::path& from, const fs::path& to) {
 // The files that make a folder an installation (for the folder rules and the start-up decision)
 // are copied last, so that a copy stopped by force is never taken for one.
 bool definesAnInstallation(const fs::path& relative) {
-  static const std::array<fs::path, 3> names = {fs::path("assets") / ".tovrik-assets", "corvel.exe", "corvel"};
-  return std::find(names.begin(), names.end(), relative) != names.end();
+  return relative == fs::path("assets") / ".tovrik-assets" || relative == "corvel.exe" || relative == "corvel";
 }
 
 bool writeMoveMarker(const fs::path& folder, std::error_code& error) {
