@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "common/status.h"
+#include "common/test_hooks.h"
 #include "common/text.h"
 #include "disc/disc_image.h"
 #include "disc/sha256.h"
+#include "platform/interrupt.h"
 #include "platform/text_encoding.h"
 
 namespace tovrik::launcher {
@@ -24,6 +26,8 @@ std::uint32_t loadBig32(const std::uint8_t* bytes) {
 }
 
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
+
+bool failCancelled(std::string& error) { return fail(error, "The extraction was cancelled."); }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text) {
@@ -79,6 +83,7 @@ bool readBack(const std::filesystem::path& path, std::uint64_t size, const std::
   Sha256 hash;
   sha256Init(hash);
   for (std::uint64_t done = 0; done < size;) {
+    if (interruptRequested()) return failCancelled(error);
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
     file.read(buffer.data(), static_cast<std::streamsize>(piece));
     if (file.gcount() != static_cast<std::streamsize>(piece)) {
@@ -108,6 +113,7 @@ bool extractFile(std::istream& disc, std::uint64_t discSize, const FstEntry& ent
   Sha256 hash;
   sha256Init(hash);
   for (std::uint64_t done = 0; done < size;) {
+    if (interruptRequested()) return failCancelled(error);
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
     disc.read(buffer.data(), static_cast<std::streamsize>(piece));
     if (disc.gcount() != static_cast<std::streamsize>(piece)) {
@@ -217,6 +223,7 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
   const auto total = static_cast<std::uint32_t>(count - 1);
   std::vector<OpenFolder> folders = {{static_cast<std::uint32_t>(count), target, {}}};
   for (std::uint32_t i = 1; i < count; ++i) {
+    if (interruptRequested()) return failCancelled(error);
     while (folders.size() > 1 && folders.back().endIndex <= i) folders.pop_back();
     const FstEntry& entry = entries[i];
 
@@ -241,6 +248,7 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
       continue;
     }
     if (!extractFile(disc, discSize, entry, path, name, buffer, verify, error)) return false;
+    killPoint("extract:file-written");
   }
   return true;
 }

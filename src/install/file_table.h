@@ -48,7 +48,9 @@ std::string discNameText(std::string_view name);
 
 // Extracts the disc's whole tree into the target folder. Every file's bytes are hashed on the
 // way in and, with `verify`, read back from the target and hashed again. Stops at the first
-// problem; files written so far stay (the caller owns the target folder).
+// problem, or with "The extraction was cancelled." once a stop is requested (platform/interrupt.h,
+// looked at between pieces of 1 MiB); files written so far stay (the caller owns the target
+// folder). The kill point "extract:file-written" follows every file written and checked.
 bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::filesystem::path& target,
                       std::string& error, const FstEntryCallback& onEntry, bool verify);
 

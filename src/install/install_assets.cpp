@@ -10,6 +10,8 @@
 #include "disc/disc_image.h"
 #include "disc/known_discs.h"
 #include "install/file_table.h"
+#include "manage/folder_rules.h"
+#include "platform/interrupt.h"
 #include "platform/self.h"
 
 namespace tovrik::launcher {
@@ -47,20 +49,35 @@ std::error_code renameIntoPlace(const std::filesystem::path& from, const std::fi
   }
 }
 
+// Extractions of runs that were killed (their process is gone) are removed, with a line saying so;
+// a live one belongs to another launcher installing into the same folder and stays.
+void removeAbandonedExtractions(const std::filesystem::path& installFolder) {
+  for (const auto& removed : removeAbandonedPartialInstalls(installFolder)) {
+    std::cout << "install: removed the unfinished install folder " << quotedPath(removed)
+              << " left by an install that was stopped\n";
+    std::cout.flush();
+  }
+}
+
 }  // namespace
 
 bool installAssets(const std::filesystem::path& image, const std::filesystem::path& installFolder,
                    std::string& error, const InstallProgress& progress) {
+  // Ctrl-C, a termination request or the window's close stops the extraction, which then removes
+  // its folder; a signal ends the process only after that (when the outermost scope ends).
+  InterruptScope interruptible;
   DiscHeader header;
   if (!readDiscHeader(image, header, error)) return false;
   if (!identifyDisc(header, error)) return false;
 
   const std::filesystem::path target = installFolder / "assets";
-  const std::filesystem::path temporary = installFolder / ("assets.partial." + std::to_string(currentProcessId()));
+  const std::filesystem::path temporary =
+      installFolder / (kPartialInstallPrefix + std::to_string(currentProcessId()));
 
   std::error_code created;
   std::filesystem::create_directories(installFolder, created);
   if (created) return fail(error, "Could not create the install folder: " + systemMessage(created));
+  removeAbandonedExtractions(installFolder);
   std::error_code ignored;
   if (std::filesystem::exists(std::filesystem::symlink_status(temporary, ignored))) {
     return fail(error, "A temporary extraction already exists at " + pathText(temporary) +
@@ -89,6 +106,7 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
   std::cout.flush();
   if (!extracted) {
     removeFolder(temporary);
+    if (interruptRequested()) return fail(error, kInstallCancelled);
     return fail(error, "Extraction failed: " + extractError);
   }
 
@@ -103,6 +121,11 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
     removeFolder(temporary);
     return fail(error, "An assets folder already exists at " + pathText(target) +
                            ". It will not be overwritten automatically.");
+  }
+  // A stop asked for after the last file still stops: the install is not made complete under it.
+  if (interruptRequested()) {
+    removeFolder(temporary);
+    return fail(error, kInstallCancelled);
   }
   if (progress) progress(100, "Finishing installation...");
 

@@ -17,6 +17,12 @@ namespace tovrik::launcher {
 // "Finishing installation...").
 using InstallProgress = std::function<void(unsigned percent, const std::string& text)>;
 
+// The error of an install stopped by Ctrl-C, a termination request or requestInterrupt().
+inline constexpr const char* kInstallCancelled = "The install was cancelled.";
+
+// Extracts, checks, marks and renames into place. Before it starts it removes the extraction
+// folders of earlier runs whose process has ended. A stop request (platform/interrupt.h) ends it
+// with kInstallCancelled after its extraction folder is removed.
 bool installAssets(const std::filesystem::path& image, const std::filesystem::path& installFolder,
                    std::string& error, const InstallProgress& progress);
 

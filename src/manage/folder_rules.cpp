@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/self.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -40,6 +44,24 @@ bool isOwnFile(const std::string& lower) {
   return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
+// The process id written in decimal, with nothing before or after it.
+std::optional<long> processIdFrom(std::string_view digits) {
+  long id = 0;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (problem != std::errc() || end != digits.data() + digits.size() || id <= 0) return std::nullopt;
+  return id;
+}
+
+// Work of this process is never abandoned, even when the system's answer says otherwise.
+bool processHasEnded(long id) { return id != currentProcessId() && !processIsRunning(id); }
+
+// A folder that holds something the move must not replace.
+bool holdsSomething(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return isThere(path) && !std::filesystem::is_empty(path, ignored) && !isAbandonedMove(path);
+}
+
 // Trailing separators make no difference to which folder a path names.
 std::string comparable(const std::filesystem::path& path) {
   std::string text = asciiLower(pathText(path));
@@ -50,8 +72,44 @@ std::string comparable(const std::filesystem::path& path) {
 }  // namespace
 
 bool looksLikeInstall(const std::filesystem::path& folder) {
-  return isRegularFile(folder / "assets" / ".tovrik-assets") || isRegularFile(folder / "corvel.exe") ||
-         isRegularFile(folder / "corvel");
+  return (isRegularFile(folder / "assets" / ".tovrik-assets") || isRegularFile(folder / "corvel.exe") ||
+          isRegularFile(folder / "corvel")) &&
+         !isUnfinishedMove(folder);
+}
+
+bool isAbandonedPartialInstall(const std::string& name) {
+  const std::string_view prefix = kPartialInstallPrefix;
+  if (name.rfind(prefix, 0) != 0) return false;
+  const std::optional<long> id = processIdFrom(std::string_view(name).substr(prefix.size()));
+  return id && processHasEnded(*id);
+}
+
+std::vector<std::filesystem::path> removeAbandonedPartialInstalls(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> abandoned;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    if (it->is_directory(kind) && !it->is_symlink(kind) && isAbandonedPartialInstall(pathText(it->path().filename())))
+      abandoned.push_back(it->path());
+  }
+  std::vector<std::filesystem::path> removed;
+  for (const auto& path : abandoned) {
+    std::error_code failed;
+    std::filesystem::remove_all(path, failed);
+    if (!failed) removed.push_back(path);
+  }
+  return removed;
+}
+
+bool isUnfinishedMove(const std::filesystem::path& folder) { return isRegularFile(folder / kUnfinishedMoveMarker); }
+
+bool isAbandonedMove(const std::filesystem::path& folder) {
+  std::ifstream marker(folder / kUnfinishedMoveMarker, std::ios::binary);
+  std::string line;
+  if (!marker.is_open() || !std::getline(marker, line)) return false;
+  // A marker without a readable id may be one being written right now: it is not given up.
+  const std::optional<long> id = processIdFrom(line);
+  return id && processHasEnded(*id);
 }
 
 bool resolveInstallFolder(const std::filesystem::path& chosen, std::filesystem::path& folder, std::string& error) {
@@ -86,8 +144,8 @@ bool resolveMoveTarget(const std::filesystem::path& current, const std::filesyst
   std::error_code ignored;
   const std::filesystem::path from = std::filesystem::weakly_canonical(std::filesystem::absolute(current, ignored), ignored);
   std::filesystem::path to = std::filesystem::weakly_canonical(std::filesystem::absolute(chosen, ignored), ignored);
-  if (isThere(to) && !std::filesystem::is_empty(to, ignored)) to /= kProductFolderName;
-  if (isThere(to) && !std::filesystem::is_empty(to, ignored)) {
+  if (holdsSomething(to)) to /= kProductFolderName;
+  if (holdsSomething(to)) {
     return fail(error, "That folder already has a \"Project Vantrel\" folder in it. Choose another one.");
   }
   const std::string fromText = comparable(from);
@@ -113,7 +171,7 @@ std::vector<std::string> listForeignEntries(const std::filesystem::path& folder,
     }
     const std::string name = pathText(it->path().filename());
     const std::string lower = asciiLower(name);
-    if (isFolder ? isOwnFolder(lower) : isOwnFile(lower)) continue;
+    if (isFolder ? isOwnFolder(lower) || isAbandonedPartialInstall(name) : isOwnFile(lower)) continue;
     foreign.push_back(isFolder ? name + "\\" : name);
     if (foreign.size() > limit) break;
   }

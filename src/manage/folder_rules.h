@@ -7,6 +7,15 @@
 //   files    corvel, corvel.real, corvel-launcher, corvel-launcher.real, thumbs.db, and any name
 //            whose extension is .exe .dll .md .txt .dmp .old .log .csv .png .ppm .conf .part
 //            or .unseen
+//
+// Work the launcher leaves behind only when it is stopped by force (killed, a power cut):
+//   assets.partial.<process id>  an install's extraction in progress, beside `assets`
+//   .project-vantrel-moving      inside the new folder of a Move Install that copies: the copying
+//                                process's id in decimal and a line feed; written before the first
+//                                entry is copied and removed after the last
+// Either is abandoned once its process no longer runs (never while it is this process's), and is
+// then removed by the next install or move. While the marker is there the folder is not an
+// installation.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +30,25 @@ inline constexpr const char* kProductFolderName = "Project Vantrel";
 // The subfolder name of an older layout, still recognised when it holds an installation.
 inline constexpr const char* kOldProductFolderName = "Tovrik VR";
 
-// True when assets/.tovrik-assets, corvel.exe or corvel is a regular file in the folder.
+inline constexpr const char* kPartialInstallPrefix = "assets.partial.";
+inline constexpr const char* kUnfinishedMoveMarker = ".project-vantrel-moving";
+
+// True when assets/.tovrik-assets, corvel.exe or corvel is a regular file in the folder, and the
+// folder is not the unfinished copy of a move.
 bool looksLikeInstall(const std::filesystem::path& folder);
+
+// True for the name of an install's extraction folder (assets.partial.<id>) whose process no longer
+// runs.
+bool isAbandonedPartialInstall(const std::string& name);
+
+// Removes the abandoned extraction folders directly inside `folder`; returns the ones removed.
+std::vector<std::filesystem::path> removeAbandonedPartialInstalls(const std::filesystem::path& folder);
+
+// True when `folder` holds the unfinished-move marker (a move copies into it, or was stopped).
+bool isUnfinishedMove(const std::filesystem::path& folder);
+
+// True when `folder` holds the unfinished-move marker of a process that no longer runs.
+bool isAbandonedMove(const std::filesystem::path& folder);
 
 // The folder an install into `chosen` uses: `chosen` itself when it is new, empty or an
 // installation; else its "Tovrik VR" subfolder when that is an installation; else its
@@ -30,13 +56,15 @@ bool looksLikeInstall(const std::filesystem::path& folder);
 bool resolveInstallFolder(const std::filesystem::path& chosen, std::filesystem::path& folder, std::string& error);
 
 // The folder a move of the installation in `current` to `chosen` uses: `chosen`, or its
-// "Project Vantrel" subfolder when `chosen` holds something. Never the current folder or a folder
-// inside it (an empty `chosen` is refused as the current folder).
+// "Project Vantrel" subfolder when `chosen` holds something. The remains of an abandoned move count
+// as nothing (the move replaces them). Never the current folder or a folder inside it (an empty
+// `chosen` is refused as the current folder).
 bool resolveMoveTarget(const std::filesystem::path& current, const std::filesystem::path& chosen,
                        std::filesystem::path& target, std::string& error);
 
 // The sorted names (UTF-8, folders with a backslash after them) of the folder's direct entries
-// that are not the installation's own; at most limit + 1 of them.
+// that are not the installation's own; at most limit + 1 of them. Abandoned extraction folders are
+// the installation's own; one whose install still runs is not.
 std::vector<std::string> listForeignEntries(const std::filesystem::path& folder, std::size_t limit);
 
 // Up to three names in double quotes for a message: "a" and "b"; "a", "b" and "c"; or

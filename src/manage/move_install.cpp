@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "common/test_hooks.h"
 #include "common/text.h"
 #include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
+#include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"
 
@@ -28,6 +32,37 @@ bool isNonEmptyFolder(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return false;
   return fs::directory_iterator(folder, error) != fs::directory_iterator();
+}
+
+void say(const std::string& line) {
+  std::printf("move: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// What earlier runs left when they were stopped by force: extractions in the installation (they
+// would travel with it) and a copy of a move into the new folder (the move replaces it).
+void removeAbandonedWork(const fs::path& from, const fs::path& to) {
+  for (const auto& removed : removeAbandonedPartialInstalls(from))
+    say("removed the unfinished install folder " + quotedPath(removed) + " left by an install that was stopped");
+  if (isAbandonedMove(to)) {
+    std::error_code error;
+    fs::remove_all(to, error);
+    if (!error) say("removed the unfinished copy " + quotedPath(to) + " left by a move that was stopped");
+  }
+}
+
+// The files that make a folder an installation (for the folder rules and the start-up decision)
+// are copied last, so that a copy stopped by force is never taken for one.
+bool definesAnInstallation(const fs::path& relative) {
+  return relative == fs::path("assets") / ".tovrik-assets" || relative == "corvel.exe" || relative == "corvel";
+}
+
+bool writeMoveMarker(const fs::path& folder, std::error_code& error) {
+  std::ofstream marker(folder / kUnfinishedMoveMarker, std::ios::binary | std::ios::trunc);
+  marker << currentProcessId() << "\n";
+  marker.close();
+  if (!marker) error = std::make_error_code(std::errc::io_error);
+  return static_cast<bool>(marker);
 }
 
 }  // namespace
@@ -53,6 +88,7 @@ fs::path moveTestDestination(const fs::path& installFolder, std::string& message
 }
 
 void moveInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
+  removeAbandonedWork(from, to);
   std::error_code ignored;
   fs::create_directories(to.parent_path(), ignored);
   std::error_code renameError;
@@ -65,7 +101,10 @@ void moveInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
   copyInstallFolder(job, from, to);
 }
 
-void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
+void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, const FileCopy& copyFile) {
+  // Ctrl-C, a termination request or the window's close stops the copy, which then removes the
+  // new folder; a signal ends the process only after that.
+  InterruptScope interruptible;
   // A failed copy removes the new folder with everything in it, so it must not already hold
   // anything of the user's (the folder rules chose it empty; this keeps it so if that changed).
   if (isNonEmptyFolder(to))
@@ -85,22 +124,51 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
 
   fs::create_directories(to, error);
   if (error) return failAndRemove("Could not create the new folder: " + error.message());
+  // Written before the first entry and removed after the last: a copy stopped by force is then
+  // known for what it is, by the next move and by the folder rules.
+  if (!writeMoveMarker(to, error)) return failAndRemove("Could not create the new folder: " + error.message());
 
   std::size_t done = 0;
-  for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-    const fs::path target = to / it->path().lexically_relative(from);
-    std::error_code step;
-    if (it->is_symlink(step)) {
-      fs::copy_symlink(it->path(), target, step);
-    } else if (it->is_directory(step)) {
-      fs::create_directories(target, step);
-    } else if (!step) {
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, step);
-    }
-    if (step) return failAndRemove("Could not copy " + pathText(it->path().filename()) + ": " + step.message());
+  const auto countDone = [&] {
     ++done;
     job.progress.exchange(std::min(1.0f, static_cast<float>(done) / static_cast<float>(count)));
+    killPoint("move:entry-copied");
+  };
+  const auto copyOne = [&](const fs::path& source, const fs::path& target, std::error_code& step) {
+    if (fs::is_symlink(fs::symlink_status(source, step))) {
+      fs::copy_symlink(source, target, step);
+    } else if (!step && fs::is_directory(source, step)) {
+      fs::create_directories(target, step);
+    } else if (!step && !fs::is_regular_file(source, step)) {
+      // A pipe or a device is no file of an installation (and opening a pipe would wait forever).
+      if (!step) step = std::make_error_code(std::errc::not_supported);
+    } else if (!step) {
+      copyFile(source, target, step);
+    }
+  };
+  std::vector<fs::path> last;
+  for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+    if (interruptRequested()) return failAndRemove(kMoveCancelled);
+    const fs::path relative = it->path().lexically_relative(from);
+    std::error_code step;
+    if (definesAnInstallation(relative) && !it->is_symlink(step) && it->is_regular_file(step)) {
+      last.push_back(relative);
+      continue;
+    }
+    copyOne(it->path(), to / relative, step);
+    if (step) return failAndRemove("Could not copy " + pathText(it->path().filename()) + ": " + step.message());
+    countDone();
   }
+  if (error) return failAndRemove("Could not copy the install folder: " + error.message());
+  for (const fs::path& relative : last) {
+    if (interruptRequested()) return failAndRemove(kMoveCancelled);
+    std::error_code step;
+    copyOne(from / relative, to / relative, step);
+    if (step) return failAndRemove("Could not copy " + pathText(relative.filename()) + ": " + step.message());
+    countDone();
+  }
+  if (interruptRequested()) return failAndRemove(kMoveCancelled);
+  fs::remove(to / kUnfinishedMoveMarker, error);
   if (error) return failAndRemove("Could not copy the install folder: " + error.message());
 
   job.progress.exchange(1.0f);

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "platform/files.h"
 
 namespace tovrik::launcher {
 
@@ -40,13 +43,27 @@ bool checkInstallMovable(const std::filesystem::path& installFolder, std::string
 // Returns the folder to move to, or an empty path with the rule's message in `message`.
 std::filesystem::path moveTestDestination(const std::filesystem::path& installFolder, std::string& message);
 
-// The worker's body: renames `from` to `to`, or copies it when the rename is impossible.
+// The error of a copy stopped by Ctrl-C, a termination request or requestInterrupt().
+inline constexpr const char* kMoveCancelled = "The move was cancelled.";
+
+// The worker's body: renames `from` to `to`, or copies it when the rename is impossible. First it
+// removes what stopped runs left behind: abandoned extraction folders in `from` and an abandoned
+// copy of an earlier move in `to` (each with a "move: removed ..." line on standard output).
 void moveInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// How one regular file is copied: the system's read and write calls, so that the error is the
+// system's own (a full disk says so). Replaceable so that a test can make a copy fail.
+using FileCopy = std::function<bool(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                    std::error_code& error)>;
 
 // The copy of the worker (steps after a failed rename): every entry below `from` is copied to the
 // same place below `to`, links as links; on any failure `to` is removed again and `from` is never
-// touched. Exposed so that the copy can be exercised without a second volume.
-void copyInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to);
+// touched. While it runs `to` holds the unfinished-move marker (folder_rules.h), and the files that
+// make a folder an installation are copied last. A stop request (platform/interrupt.h), looked at
+// between entries, ends it with kMoveCancelled. The kill point "move:entry-copied" follows every
+// entry. Exposed so that the copy can be exercised without a second volume.
+void copyInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to,
+                       const FileCopy& copyFile = copyFileContents);
 
 // Creates a running job and its detached worker, which keeps its own reference to the job.
 std::shared_ptr<MoveJob> startMoveInstall(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -193,6 +193,13 @@ AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly,
   }
 
   BinaryVdfNode* list = findShortcutList(root);
+  // An entry of another kind under that name cannot hold shortcuts: anything added to it would be
+  // dropped on writing, and a success reported that never happened.
+  if (list && list->type != binary_vdf_type::Map) {
+    result.message = "Steam's list of non-Steam games is in a form this launcher doesn't know (its \"" + list->name +
+                     "\" entry is not a map)";
+    return result;
+  }
   if (!list) {
     BinaryVdfNode shortcuts;
     shortcuts.type = binary_vdf_type::Map;
@@ -220,6 +227,11 @@ AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly,
   std::string readError;
   if (!readBinaryVdf(bytes, readBack, readError)) {
     result.message = "the new list did not read back (" + readError + ")";
+    return result;
+  }
+  const BinaryVdfNode* listReadBack = findShortcutList(readBack);
+  if (!listReadBack || !findShortcutByExe(*listReadBack, shortcutExeText(request.program))) {
+    result.message = "the new list did not read back (the new entry is missing)";
     return result;
   }
 

@@ -3,8 +3,9 @@
 //
 // Steam keeps that list in memory while it runs and writes it back when it exits, so the file is
 // only changed while Steam is closed; otherwise the operation only checks whether the entry is
-// there. A change is made safely: the new list must read back, the previous file is kept beside it
-// as shortcuts.vdf.before-project-vantrel, and the new bytes go to
+// there. A list whose "shortcuts" entry is not a map is refused as unknown, since nothing could be
+// added to it. A change is made safely: the new list must read back with the new entry in it, the
+// previous file is kept beside it as shortcuts.vdf.before-project-vantrel, and the new bytes go to
 // shortcuts.vdf.project-vantrel-new, which is renamed over the list. Every failure leaves the list
 // as it was.
 //

@@ -161,6 +161,45 @@ TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
   EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
 }
 
+// A launcher killed while it copies the installation to another volume leaves a marked, partial
+// copy; the next Move to the same folder removes it and puts the installation there, not inside it.
+TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
+  const fs::path other = otherVolumeFolder(temp.path());
+  if (other.empty()) GTEST_SKIP() << "no second volume at /dev/shm";
+  const fs::path folder = installed();
+  const fs::path target = other / ("vantrel-move-killed-e2e-" + temp.path().filename().string());
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removeTarget{target};
+
+  const Environment press = {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}};
+  Environment killed = press;
+  killed["CORVEL_LAUNCHER_TEST_KILL_AT"] = "move:entry-copied#5";
+  const RunResult first = launch(folder / "corvel-launcher.exe", {}, killed);
+  EXPECT_EQ(first.exitCode, 137) << first.out << first.err;
+  EXPECT_TRUE(contains(first.out, "kill point: move:entry-copied\n")) << first.out;
+  EXPECT_TRUE(fs::is_regular_file(target / ".project-vantrel-moving"));
+  EXPECT_FALSE(fs::exists(target / "corvel.exe"));
+
+  const RunResult second = launch(folder / "corvel-launcher.exe", {}, press);
+  EXPECT_EQ(second.exitCode, 5) << second.out << second.err;
+  EXPECT_TRUE(contains(second.out, "move: to " + target.string() + "\n")) << second.out;
+  EXPECT_TRUE(contains(second.out, "move: removed the unfinished copy \"" + target.string() +
+                                       "\" left by a move that was stopped\n"))
+      << second.out;
+  EXPECT_TRUE(contains(second.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
+      << second.out;
+  EXPECT_TRUE(fs::is_regular_file(target / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
+  EXPECT_FALSE(fs::exists(target / ".project-vantrel-moving"));
+  EXPECT_FALSE(fs::exists(target / "Project Vantrel"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+}
+
 TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
   const fs::path folder = installed();
   std::string out;

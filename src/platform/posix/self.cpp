@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <string>
 
 namespace tovrik::launcher {
 
@@ -17,6 +20,21 @@ std::filesystem::path runningExecutablePath() {
 }
 
 long currentProcessId() { return static_cast<long>(::getpid()); }
+
+bool processIsRunning(long processId) {
+  if (processId <= 0 || static_cast<long>(static_cast<pid_t>(processId)) != processId) return false;
+  // A process owned by someone else answers "not permitted", and is there all the same.
+  if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno != EPERM) return false;
+  // A zombie still answers to kill() but has ended: its state letter, after the command name in
+  // parentheses, is Z (or X while it is being reaped).
+  std::ifstream stat("/proc/" + std::to_string(processId) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return true;
+  const char state = line[close + 2];
+  return state != 'Z' && state != 'X';
+}
 
 void exitProcess(int code) {
   std::cout.flush();

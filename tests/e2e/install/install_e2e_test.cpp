@@ -2,9 +2,11 @@
 // same tree, hostile and damaged file tables are refused without writing outside the target,
 // and a run killed halfway never leaves a partial `assets` folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +16,11 @@
 #include "install/file_table.h"
 #include "install/install_assets.h"
 #include "install/install_layout.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"
 #include "support/environment_guard.h"
+#include "support/process_ids.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -262,19 +266,147 @@ TEST(SampleDiscInstall, KilledRunLeavesOnlyItsPartialFolder) {
   EXPECT_NE(left[0], "assets.partial." + std::to_string(currentProcessId()));
   EXPECT_TRUE(std::filesystem::is_directory(install / left[0] / "dataDir"));
 
-  // Another process installs normally beside the leftover, which it leaves alone.
+  // The next install removes the leftover of the killed run, says so, and installs.
   std::string error;
-  ASSERT_TRUE(quietInstall(image, install, error)) << error;
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(installAssets(image, install, error, {})) << error;
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("install: removed the unfinished install folder " + quotedPath(install / left[0]) +
+                          " left by an install that was stopped\n",
+                      0),
+            0u)
+      << out;
   EXPECT_TRUE(hasGameData(install));
-  EXPECT_TRUE(std::filesystem::is_directory(install / left[0]));
+  EXPECT_FALSE(std::filesystem::exists(install / left[0]));
 
   // A leftover carrying this process's id blocks.
-  std::filesystem::create_directories(folder / "again");
-  std::filesystem::rename(install / left[0], folder / ("again/assets.partial." + std::to_string(currentProcessId())));
+  std::filesystem::create_directories(folder / ("again/assets.partial." + std::to_string(currentProcessId())));
   EXPECT_FALSE(quietInstall(image, folder / "again", error));
   EXPECT_EQ(error, "A temporary extraction already exists at " +
                        (folder / ("again/assets.partial." + std::to_string(currentProcessId()))).string() +
                        ". Remove it by hand if nothing is using it.");
+}
+
+// The child of the tests below: an install of the image into the folder their environment names.
+bool childInstall(const std::function<void(unsigned, const std::string&)>& progress = {}) {
+  if (environmentValue(kChildImage).empty()) return false;
+  std::string error;
+  const bool ok =
+      installAssets(pathFromText(environmentValue(kChildImage)), pathFromText(environmentValue(kChildFolder)), error,
+                    progress);
+  std::printf("\nCHILD-END %s %s\n", ok ? "installed" : "failed:", error.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+// Starts this test binary again, running only `test`, with the child's image and folder and the
+// extra environment.
+bool startChild(ChildProcess& child, const std::string& test, const std::filesystem::path& image,
+                const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& extra) {
+  EnvironmentGuard environment{{kChildImage, image.string()}, {kChildFolder, folder.string()}};
+  for (const auto& [name, value] : extra) environment.set(name, value);
+  ChildOptions options;
+  options.program = runningExecutablePath();
+  options.arguments = {"--gtest_filter=" + test};
+  options.output = StreamMode::Capture;
+  std::string error;
+  return child.start(options, error);
+}
+
+std::string outputUntil(ChildProcess& child, const std::string& marker) {
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (output.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+         child.readOutput(output, std::chrono::milliseconds(500))) {
+  }
+  return output;
+}
+
+std::vector<std::string> filesBelow(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(pathText(entry.path().lexically_relative(folder)));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A kill at a chosen file of the extraction (as a power cut would) leaves that many files in the
+// run's own extraction folder; the next install removes it, while a running install's stays.
+TEST(SampleDiscInstall, KilledAtAChosenFileThenTheNextInstallRemovesTheLeftover) {
+  if (childInstall()) return;
+
+  TempFolder folder;
+  const auto image = makeDisc(folder / "disc.iso");
+  const auto install = folder / "install";
+  ChildProcess child;
+  ASSERT_TRUE(startChild(child, "SampleDiscInstall.KilledAtAChosenFileThenTheNextInstallRemovesTheLeftover", image,
+                         install, {{"CORVEL_LAUNCHER_TEST_KILL_AT", "extract:file-written#3"}}));
+  KillOnExit killer{child};
+  const std::string output = outputUntil(child, "CHILD-END");
+  EXPECT_EQ(child.wait(), 137) << output;
+  EXPECT_NE(output.find("kill point: extract:file-written\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("CHILD-END"), std::string::npos) << output;
+
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(install)) left.push_back(pathText(entry.path().filename()));
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].rfind("assets.partial.", 0), 0u);
+  EXPECT_EQ(filesBelow(install / left[0]).size(), 3u);
+
+  const tovrik::testing::SleepingProcess sleeping;
+  ASSERT_GT(sleeping.id(), 0);
+  const auto running = install / ("assets.partial." + std::to_string(sleeping.id()));
+  std::filesystem::create_directories(running / "dataDir");
+  std::string error;
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(installAssets(image, install, error, {})) << error;
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("install: removed the unfinished install folder " + quotedPath(install / left[0]) +
+                     " left by an install that was stopped\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(quotedPath(running)), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(install / left[0]));
+  EXPECT_TRUE(std::filesystem::is_directory(running / "dataDir"));
+  EXPECT_TRUE(hasGameData(install));
+}
+
+// Ctrl-C in the middle of an install: the run removes its extraction folder before the signal
+// ends it, so nothing at all is left.
+TEST(SampleDiscInstall, CtrlCRemovesTheExtractionBeforeTheRunEnds) {
+  if (childInstall([](unsigned percent, const std::string&) {
+        static bool announced = false;
+        if (percent < 50 || announced) return;
+        announced = true;
+        std::printf("\nCHILD-HALFWAY %ld\n", currentProcessId());
+        std::fflush(stdout);
+        // Extraction waits here until the signal has been seen (or the test gives up).
+        for (int i = 0; i < 600 && !interruptRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }))
+    return;
+
+  TempFolder folder;
+  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "3000000"});
+  const auto install = folder / "install";
+  ChildProcess child;
+  ASSERT_TRUE(
+      startChild(child, "SampleDiscInstall.CtrlCRemovesTheExtractionBeforeTheRunEnds", image, install, {}));
+  KillOnExit killer{child};
+  std::string output = outputUntil(child, "CHILD-HALFWAY");
+  const std::size_t at = output.find("CHILD-HALFWAY ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const long id = std::stol(output.substr(at + 14));
+  const auto partial = install / ("assets.partial." + std::to_string(id));
+  EXPECT_TRUE(std::filesystem::is_directory(partial / "dataDir"));
+  ASSERT_EQ(::kill(static_cast<pid_t>(id), SIGINT), 0);
+  while (child.readOutput(output, std::chrono::milliseconds(500))) {
+  }
+  EXPECT_EQ(child.wait(), 128 + SIGINT) << output;
+  // The run ended by the signal as soon as the install returned, before the child could print.
+  EXPECT_EQ(output.find("CHILD-END"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(partial));
+  EXPECT_TRUE(std::filesystem::is_empty(install));
 }
 
 }  // namespace

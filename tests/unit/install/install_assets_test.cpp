@@ -6,7 +6,9 @@
 
 #include "common/text.h"
 #include "install/install_assets.h"
+#include "platform/interrupt.h"
 #include "platform/self.h"
+#include "support/process_ids.h"
 #include "support/temp_folder.h"
 #include "unit/install/disc_builder.h"
 
@@ -93,10 +95,25 @@ TEST(InstallAssets, ExistingAssetsFolderIsNeverTouched) {
 TEST(InstallAssets, LeftoverTemporaryFolders) {
   TempFolder folder;
   writeFile(folder / "disc.iso", buildDisc(gameTree()));
-  // Another process's leftover is not ours to judge: the install goes on beside it.
-  writeFile(folder / "install/assets.partial.1/half.bin", "x");
-  ASSERT_TRUE(install(folder / "disc.iso", folder / "install").ok);
-  EXPECT_EQ(readFile(folder / "install/assets.partial.1/half.bin"), "x");
+  // The leftover of a process that still runs may be another install under way: the install goes
+  // on beside it. One whose process has ended is removed, and the console says so.
+  const tovrik::testing::SleepingProcess sleeping;
+  const long ended = tovrik::testing::endedProcessId();
+  ASSERT_GT(sleeping.id(), 0);
+  ASSERT_GT(ended, 0);
+  const std::vector<std::string> running = {"assets.partial.1", "assets.partial." + std::to_string(sleeping.id())};
+  for (const std::string& name : running) writeFile(folder / "install" / name / "half.bin", "x");
+  const auto abandoned = folder / "install" / ("assets.partial." + std::to_string(ended));
+  writeFile(abandoned / "dataDir/half.bin", "x");
+  const InstallRun first = install(folder / "disc.iso", folder / "install");
+  ASSERT_TRUE(first.ok) << first.error;
+  for (const std::string& name : running) EXPECT_EQ(readFile(folder / "install" / name / "half.bin"), "x") << name;
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+  EXPECT_EQ(first.out.rfind("install: removed the unfinished install folder " + quotedPath(abandoned) +
+                                " left by an install that was stopped\nExtracting the game data.",
+                            0),
+            0u)
+      << first.out;
 
   const auto own = folder / ("other/assets.partial." + std::to_string(currentProcessId()));
   std::filesystem::create_directories(own);
@@ -126,6 +143,35 @@ TEST(InstallAssets, FailuresRemoveTheTemporaryFolder) {
     EXPECT_FALSE(run.ok) << test.what;
     EXPECT_EQ(run.error, test.error) << test.what;
     EXPECT_TRUE(entriesOf(folder / test.what).empty()) << test.what;
+  }
+}
+
+// Ctrl-C, a termination request or the window's close (all of them requestInterrupt's flag) stop
+// the extraction wherever it is; its folder goes, and nothing else is left.
+TEST(InstallAssets, AStopRequestCancelsAndRemovesTheExtraction) {
+  struct ForgetRequest {
+    ~ForgetRequest() { clearInterrupt(); }
+  } forget;
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree({{2, "big", false, std::string(3 * 1048576 + 5, 'b')},
+                                                     {2, "after", false, "a"}})));
+  for (const std::string at : {"dataDir", "dataDir/parms/gamePrms.bin", "dataDir/big", "dataDir/after"}) {
+    const auto installFolder = folder / at;
+    std::string error;
+    std::vector<std::string> seen;
+    ::testing::internal::CaptureStdout();
+    const bool ok = installAssets(folder / "disc.iso", installFolder, error, [&](unsigned, const std::string& text) {
+      seen.push_back(text);
+      if (text == at) requestInterrupt();
+    });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(interruptRequested()) << at;
+    clearInterrupt();
+    EXPECT_FALSE(ok) << at;
+    EXPECT_EQ(error, "The install was cancelled.") << at;
+    EXPECT_EQ(seen.back(), at) << "the extraction went on after the request";
+    EXPECT_TRUE(entriesOf(installFolder).empty()) << at;
+    EXPECT_EQ(out.find("Game data installed"), std::string::npos) << out;
   }
 }
 

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/text.h"
 #include "manage/folder_rules.h"
+#include "platform/self.h"
+#include "support/process_ids.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
+using tovrik::testing::endedProcessId;
+using tovrik::testing::SleepingProcess;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 
@@ -115,6 +120,121 @@ TEST(FolderRules, ForeignEntries) {
   // Listing stops once more than the limit are found.
   EXPECT_EQ(listForeignEntries(folder.path(), 1).size(), 2u);
   EXPECT_TRUE(listForeignEntries(folder / "missing", 3).empty());
+}
+
+// Extraction folders and moves' copies left by processes that were stopped: the process id in
+// their name or marker tells whether their work still goes on.
+class AbandonedWork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(ended, 0);
+    ASSERT_GT(sleeping.id(), 0);
+  }
+  static std::string partial(long id) { return "assets.partial." + std::to_string(id); }
+  // A copy of a move into `folder` by the process `id` (the marker's content as given).
+  static void copyBy(const std::filesystem::path& folder, const std::string& marker) {
+    writeFile(folder / "corvel.exe", "x");
+    writeFile(folder / "assets/.tovrik-assets", "x");
+    writeFile(folder / ".project-vantrel-moving", marker);
+  }
+
+  TempFolder folder;
+  const long ended = endedProcessId();
+  SleepingProcess sleeping;
+};
+
+TEST_F(AbandonedWork, PartialInstallNames) {
+  const struct {
+    std::string name;
+    bool abandoned;
+  } cases[] = {
+      {partial(ended), true},
+      {partial(sleeping.id()), false},
+      {partial(currentProcessId()), false},  // this process's own is never given up
+      {partial(1), false},
+      {"assets.partial.", false},
+      {"assets.partial.12x", false},
+      {"assets.partial.-" + std::to_string(ended), false},
+      {"assets.partial.0", false},
+      {"assets.partial.99999999999999999999999", false},
+      {"assets.partial." + std::to_string(ended) + ".old", false},
+      {"Assets.Partial." + std::to_string(ended), false},
+      {"xassets.partial." + std::to_string(ended), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isAbandonedPartialInstall(c.name), c.abandoned) << c.name;
+}
+
+TEST_F(AbandonedWork, AbandonedPartialInstallsAreOwnAndRemovable) {
+  writeFile(folder / "corvel.exe", "x");
+  writeFile(folder / partial(ended) / "dataDir/half.bin", "x");
+  EXPECT_TRUE(listForeignEntries(folder.path(), 3).empty());
+
+  // One whose install still runs belongs to that install, not to this installation.
+  writeFile(folder / partial(sleeping.id()) / "dataDir/half.bin", "x");
+  writeFile(folder / partial(currentProcessId()) / "dataDir/half.bin", "x");
+  std::vector<std::string> running = {partial(sleeping.id()) + "\\", partial(currentProcessId()) + "\\"};
+  std::sort(running.begin(), running.end());
+  EXPECT_EQ(listForeignEntries(folder.path(), 3), running);
+
+  EXPECT_EQ(removeAbandonedPartialInstalls(folder.path()), std::vector<std::filesystem::path>{folder / partial(ended)});
+  EXPECT_FALSE(std::filesystem::exists(folder / partial(ended)));
+  EXPECT_TRUE(std::filesystem::exists(folder / partial(sleeping.id()) / "dataDir/half.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder / partial(currentProcessId()) / "dataDir/half.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "corvel.exe"));
+  EXPECT_TRUE(removeAbandonedPartialInstalls(folder.path()).empty());
+  EXPECT_TRUE(removeAbandonedPartialInstalls(folder / "missing").empty());
+
+  // A file of that name is no extraction: neither own nor removed.
+  writeFile(folder / "files" / partial(ended), "the user's");
+  EXPECT_EQ(listForeignEntries(folder / "files", 3), std::vector<std::string>{partial(ended)});
+  EXPECT_TRUE(removeAbandonedPartialInstalls(folder / "files").empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "files" / partial(ended)));
+}
+
+TEST_F(AbandonedWork, AnUnfinishedMoveIsNoInstallation) {
+  const struct {
+    const char* what;
+    std::string marker;
+    bool abandoned;
+  } cases[] = {
+      {"ended", std::to_string(ended) + "\n", true},
+      {"running", std::to_string(sleeping.id()) + "\n", false},
+      {"this process", std::to_string(currentProcessId()) + "\n", false},
+      {"being written", "", false},
+      {"unreadable", "x\n", false},
+  };
+  for (const auto& c : cases) {
+    const auto copy = folder / c.what;
+    copyBy(copy, c.marker);
+    EXPECT_TRUE(isUnfinishedMove(copy)) << c.what;
+    EXPECT_EQ(isAbandonedMove(copy), c.abandoned) << c.what;
+    EXPECT_FALSE(looksLikeInstall(copy)) << c.what;
+    std::filesystem::remove(copy / ".project-vantrel-moving");
+    EXPECT_FALSE(isUnfinishedMove(copy)) << c.what;
+    EXPECT_FALSE(isAbandonedMove(copy)) << c.what;
+    EXPECT_TRUE(looksLikeInstall(copy)) << c.what;
+  }
+}
+
+TEST_F(AbandonedWork, AMoveReplacesAnAbandonedCopyInsteadOfLandingInsideIt) {
+  const auto current = folder / "current";
+  writeFile(current / "corvel.exe", "x");
+
+  const auto stopped = folder / "stopped";
+  copyBy(stopped, std::to_string(ended) + "\n");
+  EXPECT_EQ(moved(current, stopped.string()), stopped.string());
+  const auto parent = folder / "Games";
+  writeFile(parent / "other game/x.bin", "x");
+  copyBy(parent / "Project Vantrel", std::to_string(ended) + "\n");
+  EXPECT_EQ(moved(current, parent.string()), (parent / "Project Vantrel").string());
+
+  // A copy that still goes on is something.
+  const auto going = folder / "going";
+  copyBy(going, std::to_string(sleeping.id()) + "\n");
+  EXPECT_EQ(moved(current, going.string()), (going / "Project Vantrel").string());
+  copyBy(parent / "Project Vantrel", std::to_string(sleeping.id()) + "\n");
+  EXPECT_EQ(moved(current, parent.string()),
+            "error: That folder already has a \"Project Vantrel\" folder in it. Choose another one.");
 }
 
 TEST(FolderRules, JoinQuotedNames) {

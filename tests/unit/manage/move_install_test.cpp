@@ -5,9 +5,14 @@
 #include <thread>
 
 #include "common/text.h"
+#include "manage/folder_rules.h"
 #include "manage/move_install.h"
+#include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
+#include "platform/self.h"
 #include "support/environment_guard.h"
+#include "support/process_ids.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -134,6 +139,135 @@ TEST(MoveInstall, ANewFolderThatFilledUpMeanwhileIsNeitherMergedNorRemoved) {
   EXPECT_EQ(readFile(root / "new/user-file.txt"), "the user's");
   EXPECT_FALSE(fs::exists(root / "new/corvel.exe"));
   expectInstallAt(root / "old");
+}
+
+// A copy that finds the disk full says so with the system's own words.
+TEST(MoveInstall, AFullDiskSaysSo) {
+  TempFolder root;
+  makeInstall(root / "old");
+  MoveJob job;
+  copyInstallFolder(job, root / "old", root / "new",
+                    [](const fs::path& source, const fs::path&, std::error_code& error) {
+                      return copyFileContents(source, "/dev/full", error);
+                    });
+  EXPECT_EQ(job.state.load(), MoveJob::Failed);
+  const std::string text = job.errorText();
+  EXPECT_EQ(text.rfind("Could not copy ", 0), 0u) << text;
+  const std::string full = ": No space left on device";
+  ASSERT_GT(text.size(), full.size());
+  EXPECT_EQ(text.substr(text.size() - full.size()), full) << text;
+  EXPECT_FALSE(fs::exists(root / "new"));
+  expectInstallAt(root / "old");
+}
+
+// Ctrl-C, a termination request or the window's close stop the copy between entries; the new
+// folder goes and the installation stays as it was.
+TEST(MoveInstall, AStopRequestCancelsTheCopyAndRemovesTheNewFolder) {
+  struct ForgetRequest {
+    ~ForgetRequest() { clearInterrupt(); }
+  } forget;
+  TempFolder root;
+  makeInstall(root / "old");
+  int copies = 0;
+  MoveJob job;
+  copyInstallFolder(job, root / "old", root / "new",
+                    [&](const fs::path& source, const fs::path& destination, std::error_code& error) {
+                      if (++copies == 1) requestInterrupt();
+                      return copyFileContents(source, destination, error);
+                    });
+  clearInterrupt();
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(job.state.load(), MoveJob::Failed);
+  EXPECT_EQ(job.errorText(), "The move was cancelled.");
+  EXPECT_FALSE(job.copied.load());
+  EXPECT_FALSE(fs::exists(root / "new"));
+  expectInstallAt(root / "old");
+}
+
+constexpr const char* kChildFrom = "VANTREL_TEST_KILLED_MOVE_FROM";
+constexpr const char* kChildTo = "VANTREL_TEST_KILLED_MOVE_TO";
+
+// A move whose copy was killed (a power cut, kill -9) leaves a marked copy that is no
+// installation; the next move to the same place replaces it and lands where it should.
+TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
+  if (!environmentValue(kChildFrom).empty()) {
+    MoveJob job;
+    copyInstallFolder(job, pathFromText(environmentValue(kChildFrom)), pathFromText(environmentValue(kChildTo)));
+    std::printf("CHILD-END %d\n", job.state.load());
+    return;
+  }
+  TempFolder root;
+  const fs::path from = root / "old";
+  makeInstall(from);
+  const long ended = tovrik::testing::endedProcessId();
+  ASSERT_GT(ended, 0);
+  writeFile(root / "games/other game.bin", "the user's");
+  struct Case {
+    const char* what;
+    fs::path chosen;  // as picked by the user
+    fs::path target;  // where the installation belongs
+  };
+  const std::vector<Case> cases = {
+      {"an empty folder", root / "new", root / "new"},
+      {"a folder with other things", root / "games", root / "games/Project Vantrel"},
+  };
+  for (const Case& c : cases) {
+    // An extraction a killed install left in the installation goes too, rather than travel with it.
+    const fs::path extraction = from / ("assets.partial." + std::to_string(ended));
+    writeFile(extraction / "dataDir/half.bin", "x");
+    fs::path target;
+    std::string message;
+    ASSERT_TRUE(resolveMoveTarget(from, c.chosen, target, message)) << message;
+    ASSERT_EQ(target, c.target) << c.what;
+
+    ChildProcess child;
+    {
+      EnvironmentGuard environment{{kChildFrom, from.string()},
+                                   {kChildTo, target.string()},
+                                   {"CORVEL_LAUNCHER_TEST_KILL_AT", "move:entry-copied#4"}};
+      ChildOptions options;
+      options.program = runningExecutablePath();
+      options.arguments = {"--gtest_filter=MoveInstall.AMoveKilledMidCopyIsReplacedByTheNextOne"};
+      options.output = StreamMode::Capture;
+      std::string error;
+      ASSERT_TRUE(child.start(options, error)) << error;
+    }
+    std::string output;
+    while (child.readOutput(output, std::chrono::milliseconds(500))) {
+    }
+    EXPECT_EQ(child.wait(), 137) << output;
+    EXPECT_NE(output.find("kill point: move:entry-copied\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("CHILD-END"), std::string::npos) << output;
+
+    // What the killed copy left: its marker and part of the tree, but none of the files that make
+    // a folder an installation.
+    EXPECT_TRUE(isUnfinishedMove(target)) << c.what;
+    EXPECT_TRUE(isAbandonedMove(target)) << c.what;
+    EXPECT_FALSE(looksLikeInstall(target)) << c.what;
+    EXPECT_FALSE(fs::exists(target / "corvel.exe")) << c.what;
+    EXPECT_FALSE(fs::exists(target / "assets/.tovrik-assets")) << c.what;
+
+    // Picking the same folder again gives the same place, not a folder inside the half copy, and
+    // the move replaces the half copy.
+    fs::path again;
+    ASSERT_TRUE(resolveMoveTarget(from, c.chosen, again, message)) << message;
+    EXPECT_EQ(again, c.target) << c.what;
+    MoveJob job;
+    ::testing::internal::CaptureStdout();
+    moveInstallFolder(job, from, again);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(job.state.load(), MoveJob::Done) << job.errorText();
+    EXPECT_EQ(out, "move: removed the unfinished install folder " + quotedPath(extraction) +
+                       " left by an install that was stopped\nmove: removed the unfinished copy " +
+                       quotedPath(again) + " left by a move that was stopped\n");
+    expectInstallAt(again);
+    EXPECT_FALSE(isUnfinishedMove(again)) << c.what;
+    EXPECT_TRUE(looksLikeInstall(again)) << c.what;
+    EXPECT_FALSE(fs::exists(again / "Project Vantrel")) << c.what;
+    EXPECT_FALSE(fs::exists(again / extraction.filename())) << c.what;
+    EXPECT_EQ(readFile(root / "games/other game.bin"), "the user's");
+    fs::rename(again, from);  // back where the next case starts
+  }
 }
 
 TEST(MoveInstall, StartedJobRunsOnItsOwnThread) {

@@ -409,6 +409,57 @@ TEST_F(AddToSteamTest, AListInAnUnknownFormIsLeftAloneWithTheReadersReason) {
   EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".project-vantrel-new"));
 }
 
+// A root entry named "shortcuts" that is not a map cannot take the new entry: the list is refused
+// as unknown, every press, and never reported as added.
+TEST_F(AddToSteamTest, AShortcutsEntryThatIsNotAMapIsRefusedAsUnknown) {
+  account("7");
+  const auto node = [](std::uint8_t type, const std::string& name) {
+    BinaryVdfNode made;
+    made.type = type;
+    made.name = name;
+    if (type == 0x07) made.raw = std::string(8, '\x01');
+    if (type == 0x03) made.raw = std::string(4, '\x02');
+    if (type == binary_vdf_type::Text) made.text = "not a list";
+    if (type == binary_vdf_type::Int32) made.number = 7;
+    return made;
+  };
+  BinaryVdfNode map = node(binary_vdf_type::Map, "shortcuts");
+  map.children.push_back(makeShortcutEntry("0", {"Other", "/games/other.sh", "", false}));
+  struct Case {
+    const char* what;
+    BinaryVdfList root;
+    const char* name;  // as the file spells it
+  };
+  const std::vector<Case> cases = {
+      {"text", {node(binary_vdf_type::Text, "shortcuts")}, "shortcuts"},
+      {"integer", {node(binary_vdf_type::Int32, "Shortcuts")}, "Shortcuts"},
+      {"8-byte value", {node(0x07, "SHORTCUTS")}, "SHORTCUTS"},
+      {"4-byte value", {node(0x03, "shortcuts")}, "shortcuts"},
+      // The last of several entries of that name is the list.
+      {"a map, then a text", {map, node(binary_vdf_type::Text, "shortcuts")}, "shortcuts"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = writeBinaryVdf(c.root);
+    writeFile(listOf("7"), before);
+    const std::string reason =
+        std::string("Steam's list of non-Steam games is in a form this launcher doesn't know (its \"") + c.name +
+        "\" entry is not a map)";
+    for (int press = 0; press < 2; ++press) {
+      const AddToSteamResult result = add();
+      EXPECT_EQ(result.status, AddToSteamStatus::Failed) << c.what;
+      EXPECT_EQ(result.message, reason) << c.what;
+    }
+    ScriptedBox box;
+    EXPECT_EQ(pressInHub(box), "Add to Steam: failed: " + reason + "\n") << c.what;
+    ASSERT_EQ(box.shown.size(), 1u) << c.what;
+    EXPECT_EQ(box.shown[0].title, "Couldn't add it to Steam") << c.what;
+    EXPECT_TRUE(box.shown[0].errorStyle) << c.what;
+    EXPECT_EQ(readFile(listOf("7")), before) << c.what;
+    EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".before-project-vantrel")) << c.what;
+    EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".project-vantrel-new")) << c.what;
+  }
+}
+
 // Each later step that can fail leaves Steam's list byte for byte as it was.
 TEST_F(AddToSteamTest, EveryFailingStepLeavesTheListAsItWas) {
   account("7");
