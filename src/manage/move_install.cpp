@@ -179,6 +179,9 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
 std::shared_ptr<MoveJob> startMoveInstall(const fs::path& from, const fs::path& to) {
   auto job = std::make_shared<MoveJob>();
   job->state.exchange(MoveJob::Running);
+  // A stop asked for earlier work that has ended (a window closed during an update's progress)
+  // must not cancel this one: a signal outside any work would have ended the launcher instead.
+  clearInterrupt();
   std::thread([job, from, to] { moveInstallFolder(*job, from, to); }).detach();
   return job;
 }

@@ -118,11 +118,14 @@ std::error_code lastError() { return std::error_code(errno, std::generic_categor
 bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
                       std::error_code& error) {
   error.clear();
-  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking: a named pipe would otherwise wait for a writer before its type is seen.
+  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) return error = lastError(), false;
   struct stat facts {};
   if (::fstat(in.get(), &facts) != 0) return error = lastError(), false;
   if (!S_ISREG(facts.st_mode)) return error = std::make_error_code(std::errc::invalid_argument), false;
+  const int flags = ::fcntl(in.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return error = lastError(), false;
   Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, facts.st_mode & 07777));
   if (out.get() < 0) return error = lastError(), false;
 

@@ -273,6 +273,7 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
 TEST(MoveInstall, StartedJobRunsOnItsOwnThread) {
   TempFolder root;
   makeInstall(root / "old");
+  requestInterrupt();  // left over from earlier work: a new move is not cancelled by it
   std::shared_ptr<MoveJob> job = startMoveInstall(root / "old", root / "new");
   ASSERT_NE(job, nullptr);
   EXPECT_NE(job->state.load(), MoveJob::NotStarted);
