@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "disc/disc_image.h"
 #include "disc/sha256.h"
+#include "install/read_back.h"
 #include "platform/interrupt.h"
 #include "platform/text_encoding.h"
 
@@ -27,7 +28,7 @@ std::uint32_t loadBig32(const std::uint8_t* bytes) {
 
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
 
-bool failCancelled(std::string& error) { return fail(error, "The extraction was cancelled."); }
+bool failCancelled(std::string& error) { return fail(error, kExtractionCancelled); }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text) {
@@ -75,75 +76,140 @@ struct OpenFolder {
   std::filesystem::path relative;
 };
 
-// Hashes exactly `size` bytes of the file just written, through the shared buffer.
-bool readBack(const std::filesystem::path& path, std::uint64_t size, const std::string& name,
-              std::vector<char>& buffer, Sha256Digest& digest, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return fail(error, "No se pudo releer " + name + " para verificarlo.");
-  Sha256 hash;
-  sha256Init(hash);
-  for (std::uint64_t done = 0; done < size;) {
-    if (interruptRequested()) return failCancelled(error);
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
-    file.read(buffer.data(), static_cast<std::streamsize>(piece));
-    if (file.gcount() != static_cast<std::streamsize>(piece)) {
-      return fail(error, "No se pudo releer " + name + " completo para verificarlo.");
-    }
-    sha256Update(hash, buffer.data(), piece);
-    done += piece;
-  }
-  digest = sha256Final(hash);
-  return true;
-}
+const char* const kWrittenIncorrectly =
+    " was written incorrectly.\n\nWhat was read back from the destination does not match the image. That usually "
+    "means a problem with the storage -- a failing USB stick, a drive with errors -- or that it ran out of room. Try "
+    "installing to another drive.";
 
-bool extractFile(std::istream& disc, std::uint64_t discSize, const FstEntry& entry, const std::filesystem::path& path,
-                 const std::string& name, std::vector<char>& buffer, bool verify, std::string& error) {
-  const std::uint64_t offset = entry.word4;
-  const std::uint64_t size = entry.word8;
-  if (offset > discSize || size > discSize - offset) {
-    return fail(error, "The file table points outside the image: " + name);
-  }
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
+// Set only by tests, before an extraction starts.
+WrittenPieceHook writtenPieceHook;
 
-  disc.clear();
-  disc.seekg(static_cast<std::streamoff>(offset));
-  Sha256 hash;
-  sha256Init(hash);
-  for (std::uint64_t done = 0; done < size;) {
-    if (interruptRequested()) return failCancelled(error);
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
-    disc.read(buffer.data(), static_cast<std::streamsize>(piece));
-    if (disc.gcount() != static_cast<std::streamsize>(piece)) {
-      return fail(error, "Lectura incompleta al extraer " + name + ".");
+// Writes the tree's files, each hashed on its way in, and has each read back and hashed again
+// by the read-back worker while the next piece (or the next file's first piece) is read, hashed
+// and written here. A file's check is settled before the next entry is announced or created, so
+// messages, progress and kill points come in the order of a plain file-by-file extraction.
+class TreeWriter {
+ public:
+  TreeWriter(std::istream& disc, std::uint64_t discSize, bool verify)
+      : disc_(disc), discSize_(discSize), buffer_(kPieceSize) {
+    if (verify) readBack_ = std::make_unique<ReadBackWorker>();
+  }
+
+  // Reads and hashes the first piece of the file `entry` names ahead of time, while the file
+  // before it is still being read back. Nothing is written and no error is reported here: a
+  // short read is reported when the file is written, where the plain order puts it.
+  void readAhead(const FstEntry& entry) {
+    ahead_ = {};
+    if (!fitsTheDisc(entry) || entry.word8 == 0) return;
+    ahead_.length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.word8, buffer_.size()));
+    disc_.clear();
+    disc_.seekg(static_cast<std::streamoff>(entry.word4));
+    disc_.read(buffer_.data(), static_cast<std::streamsize>(ahead_.length));
+    ahead_.complete = disc_.gcount() == static_cast<std::streamsize>(ahead_.length);
+    sha256Init(ahead_.hash);
+    if (ahead_.complete) sha256Update(ahead_.hash, buffer_.data(), ahead_.length);
+    ahead_.ready = true;
+  }
+
+  // Waits for the read-back of the file written last and compares its digests; then that file is
+  // done (the kill point "extract:file-written").
+  bool settle(std::string& error) {
+    if (!unsettled_) return true;
+    unsettled_ = false;
+    if (readBack_) {
+      Sha256Digest readAgain{};
+      if (!readBack_->finish(readAgain, error)) return false;
+      if (readAgain != writtenDigest_) return fail(error, unsettledName_ + kWrittenIncorrectly);
     }
-    sha256Update(hash, buffer.data(), piece);
-    if (!out.write(buffer.data(), static_cast<std::streamsize>(piece))) {
+    killPoint("extract:file-written");
+    return true;
+  }
+
+  // Writes one file (its first piece possibly read ahead); its read-back runs on and is settled
+  // by the next `settle`.
+  bool write(const FstEntry& entry, const std::filesystem::path& path, const std::string& name, std::string& error) {
+    const std::uint64_t size = entry.word8;
+    if (!fitsTheDisc(entry)) return fail(error, "The file table points outside the image: " + name);
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(nullptr, 0);  // each piece goes to the system at once, for the read-back
+    out.open(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
+    if (readBack_) readBack_->begin(path, size, name);
+
+    Sha256 hash;
+    sha256Init(hash);
+    std::uint64_t done = 0;
+    if (ahead_.ready) {
+      if (interruptRequested()) return fail(error, kExtractionCancelled);
+      if (!ahead_.complete) return fail(error, "Lectura incompleta al extraer " + name + ".");
+      hash = ahead_.hash;
+      if (!writePiece(out, path, done, ahead_.length, name, error)) return false;
+      ahead_ = {};
+    } else {
+      disc_.clear();
+      disc_.seekg(static_cast<std::streamoff>(entry.word4));
+    }
+    while (done < size) {
+      if (interruptRequested()) return fail(error, kExtractionCancelled);
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer_.size()));
+      disc_.read(buffer_.data(), static_cast<std::streamsize>(piece));
+      if (disc_.gcount() != static_cast<std::streamsize>(piece)) {
+        return fail(error, "Lectura incompleta al extraer " + name + ".");
+      }
+      sha256Update(hash, buffer_.data(), piece);
+      if (!writePiece(out, path, done, piece, name, error)) return false;
+    }
+    out.close();
+    if (!out) {
+      return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
+    }
+    if (readBack_) readBack_->closed();
+    writtenDigest_ = sha256Final(hash);
+    unsettledName_ = name;
+    unsettled_ = true;
+    return true;
+  }
+
+ private:
+  struct FirstPiece {
+    bool ready = false;
+    std::size_t length = 0;
+    bool complete = false;
+    Sha256 hash{};
+  };
+
+  bool fitsTheDisc(const FstEntry& entry) const {
+    return entry.word4 <= discSize_ && entry.word8 <= discSize_ - entry.word4;
+  }
+
+  // Writes the buffer's first `piece` bytes at `done` and hands them to the read-back.
+  bool writePiece(std::ofstream& out, const std::filesystem::path& path, std::uint64_t& done, std::size_t piece,
+                  const std::string& name, std::string& error) {
+    if (!out.write(buffer_.data(), static_cast<std::streamsize>(piece))) {
       return fail(error, "Escritura incompleta al extraer " + name + ".");
     }
+    if (writtenPieceHook) writtenPieceHook(path, done, piece);
     done += piece;
+    if (readBack_) readBack_->written(done);
+    killPoint("extract:piece-written");
+    return true;
   }
-  out.close();
-  if (!out) {
-    return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
-  }
-  if (!verify) return true;
 
-  const Sha256Digest written = sha256Final(hash);
-  Sha256Digest readAgain{};
-  if (!readBack(path, size, name, buffer, readAgain, error)) return false;
-  if (readAgain != written) {
-    return fail(error, name +
-                           " was written incorrectly.\n\nWhat was read back from the destination does not match the "
-                           "image. That usually means a problem with the storage -- a failing USB stick, a drive "
-                           "with errors -- or that it ran out of room. Try installing to another drive.");
-  }
-  return true;
-}
+  std::istream& disc_;
+  const std::uint64_t discSize_;
+  std::vector<char> buffer_;  // the one buffer of the writing side, 1 MiB
+  FirstPiece ahead_;
+  bool unsettled_ = false;  // a file is written whose check has not been settled
+  std::string unsettledName_;
+  Sha256Digest writtenDigest_{};
+  std::unique_ptr<ReadBackWorker> readBack_;  // last: stopped and joined before the rest goes
+};
 
 }  // namespace
+
+void setWrittenPieceHook(WrittenPieceHook hook) { writtenPieceHook = std::move(hook); }
 
 bool isSafeDiscName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -218,14 +284,16 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
   std::filesystem::create_directories(target, created);
   if (created) return fail(error, "Could not create the game data folder: " + systemMessage(created));
 
-  std::vector<char> buffer(kPieceSize);
   const std::uint64_t stringTable = count * kEntrySize;
   const auto total = static_cast<std::uint32_t>(count - 1);
   std::vector<OpenFolder> folders = {{static_cast<std::uint32_t>(count), target, {}}};
+  TreeWriter writer(disc, discSize, verify);
   for (std::uint32_t i = 1; i < count; ++i) {
     if (interruptRequested()) return failCancelled(error);
     while (folders.size() > 1 && folders.back().endIndex <= i) folders.pop_back();
     const FstEntry& entry = entries[i];
+    if (!entry.isDirectory) writer.readAhead(entry);
+    if (!writer.settle(error)) return false;
 
     const std::uint64_t nameStart = stringTable + entry.nameOffset;
     const auto* tableEnd = table.data() + table.size();
@@ -247,10 +315,9 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
       folders.push_back({entry.word8, path, relative});
       continue;
     }
-    if (!extractFile(disc, discSize, entry, path, name, buffer, verify, error)) return false;
-    killPoint("extract:file-written");
+    if (!writer.write(entry, path, name, error)) return false;
   }
-  return true;
+  return writer.settle(error);
 }
 
 bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,
