@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/status.h"
@@ -11,6 +12,7 @@
 #include "disc/disc_image.h"
 #include "disc/sha256.h"
 #include "install/read_back.h"
+#include "install/write_hasher.h"
 #include "platform/interrupt.h"
 #include "platform/text_encoding.h"
 
@@ -19,7 +21,8 @@ namespace {
 
 constexpr std::uint64_t kFileTableHeaderOffset = 0x424;
 constexpr std::size_t kEntrySize = 12;
-constexpr std::size_t kPieceSize = 1048576;
+// Pieces are read into the hasher's buffers, so they share its size (1 MiB).
+constexpr std::size_t kPieceSize = WriteHasher::kPieceSize;
 
 std::uint32_t loadBig32(const std::uint8_t* bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
@@ -84,49 +87,48 @@ const char* const kWrittenIncorrectly =
 // Set only by tests, before an extraction starts.
 WrittenPieceHook writtenPieceHook;
 
-// Writes the tree's files, each hashed on its way in, and has each read back and hashed again
-// by the read-back worker while the next piece (or the next file's first piece) is read, hashed
-// and written here. A file's check is settled before the next entry is announced or created, so
-// messages, progress and kill points come in the order of a plain file-by-file extraction.
+// Writes the tree's files on the calling thread, which only reads the disc and writes, while
+// the write hasher digests each piece written and the read-back worker reads it back from the
+// destination and digests it again, each on a thread of its own. A file's check is settled before
+// the next entry is announced or created, so messages, progress and kill points come in the
+// order of a plain file-by-file extraction; only the next file's first piece is read ahead.
 class TreeWriter {
  public:
-  TreeWriter(std::istream& disc, std::uint64_t discSize, bool verify)
-      : disc_(disc), discSize_(discSize), buffer_(kPieceSize) {
+  TreeWriter(std::istream& disc, std::uint64_t discSize, bool verify) : disc_(disc), discSize_(discSize) {
     if (verify) readBack_ = std::make_unique<ReadBackWorker>();
   }
 
-  // Reads and hashes the first piece of the file `entry` names ahead of time, while the file
-  // before it is still being read back. Nothing is written and no error is reported here: a
-  // short read is reported when the file is written, where the plain order puts it.
+  // Reads the first piece of the file `entry` names ahead of time, while the file before it is
+  // still being checked. Nothing is written and no error is reported here: a short read is
+  // reported when the file is written, where the plain order puts it.
   void readAhead(const FstEntry& entry) {
     ahead_ = {};
     if (!fitsTheDisc(entry) || entry.word8 == 0) return;
-    ahead_.length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.word8, buffer_.size()));
+    ahead_.buffer = hasher_.borrow();
+    ahead_.length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.word8, kPieceSize));
     disc_.clear();
     disc_.seekg(static_cast<std::streamoff>(entry.word4));
-    disc_.read(buffer_.data(), static_cast<std::streamsize>(ahead_.length));
+    disc_.read(ahead_.buffer, static_cast<std::streamsize>(ahead_.length));
     ahead_.complete = disc_.gcount() == static_cast<std::streamsize>(ahead_.length);
-    sha256Init(ahead_.hash);
-    if (ahead_.complete) sha256Update(ahead_.hash, buffer_.data(), ahead_.length);
-    ahead_.ready = true;
   }
 
-  // Waits for the read-back of the file written last and compares its digests; then that file is
-  // done (the kill point "extract:file-written").
+  // Waits for the digests of the file written last and compares them; then that file is done
+  // (the kill point "extract:file-written").
   bool settle(std::string& error) {
     if (!unsettled_) return true;
     unsettled_ = false;
+    const Sha256Digest written = hasher_.takeDigest();
     if (readBack_) {
       Sha256Digest readAgain{};
       if (!readBack_->finish(readAgain, error)) return false;
-      if (readAgain != writtenDigest_) return fail(error, unsettledName_ + kWrittenIncorrectly);
+      if (readAgain != written) return fail(error, unsettledName_ + kWrittenIncorrectly);
     }
     killPoint("extract:file-written");
     return true;
   }
 
-  // Writes one file (its first piece possibly read ahead); its read-back runs on and is settled
-  // by the next `settle`.
+  // Writes one file (its first piece possibly read ahead); its check runs on and is settled by
+  // the next `settle`.
   bool write(const FstEntry& entry, const std::filesystem::path& path, const std::string& name, std::string& error) {
     const std::uint64_t size = entry.word8;
     if (!fitsTheDisc(entry)) return fail(error, "The file table points outside the image: " + name);
@@ -138,35 +140,32 @@ class TreeWriter {
     if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
     if (readBack_) readBack_->begin(path, size, name);
 
-    Sha256 hash;
-    sha256Init(hash);
     std::uint64_t done = 0;
-    if (ahead_.ready) {
+    if (ahead_.buffer != nullptr) {
+      const FirstPiece first = std::exchange(ahead_, {});
       if (interruptRequested()) return fail(error, kExtractionCancelled);
-      if (!ahead_.complete) return fail(error, "Lectura incompleta al extraer " + name + ".");
-      hash = ahead_.hash;
-      if (!writePiece(out, path, done, ahead_.length, name, error)) return false;
-      ahead_ = {};
+      if (!first.complete) return fail(error, "Lectura incompleta al extraer " + name + ".");
+      if (!writePiece(out, path, first.buffer, first.length, done, name, error)) return false;
     } else {
       disc_.clear();
       disc_.seekg(static_cast<std::streamoff>(entry.word4));
     }
     while (done < size) {
       if (interruptRequested()) return fail(error, kExtractionCancelled);
-      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer_.size()));
-      disc_.read(buffer_.data(), static_cast<std::streamsize>(piece));
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kPieceSize));
+      char* buffer = hasher_.borrow();
+      disc_.read(buffer, static_cast<std::streamsize>(piece));
       if (disc_.gcount() != static_cast<std::streamsize>(piece)) {
         return fail(error, "Lectura incompleta al extraer " + name + ".");
       }
-      sha256Update(hash, buffer_.data(), piece);
-      if (!writePiece(out, path, done, piece, name, error)) return false;
+      if (!writePiece(out, path, buffer, piece, done, name, error)) return false;
     }
     out.close();
     if (!out) {
       return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
     }
+    hasher_.endFile();
     if (readBack_) readBack_->closed();
-    writtenDigest_ = sha256Final(hash);
     unsettledName_ = name;
     unsettled_ = true;
     return true;
@@ -174,22 +173,22 @@ class TreeWriter {
 
  private:
   struct FirstPiece {
-    bool ready = false;
+    char* buffer = nullptr;  // borrowed from the hasher; nullptr: nothing read ahead
     std::size_t length = 0;
     bool complete = false;
-    Sha256 hash{};
   };
 
   bool fitsTheDisc(const FstEntry& entry) const {
     return entry.word4 <= discSize_ && entry.word8 <= discSize_ - entry.word4;
   }
 
-  // Writes the buffer's first `piece` bytes at `done` and hands them to the read-back.
-  bool writePiece(std::ofstream& out, const std::filesystem::path& path, std::uint64_t& done, std::size_t piece,
-                  const std::string& name, std::string& error) {
-    if (!out.write(buffer_.data(), static_cast<std::streamsize>(piece))) {
+  // Writes a piece at `done`, then hands it to the hasher and the read-back.
+  bool writePiece(std::ofstream& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
+                  std::uint64_t& done, const std::string& name, std::string& error) {
+    if (!out.write(buffer, static_cast<std::streamsize>(piece))) {
       return fail(error, "Escritura incompleta al extraer " + name + ".");
     }
+    hasher_.hand(buffer, piece);
     if (writtenPieceHook) writtenPieceHook(path, done, piece);
     done += piece;
     if (readBack_) readBack_->written(done);
@@ -199,12 +198,12 @@ class TreeWriter {
 
   std::istream& disc_;
   const std::uint64_t discSize_;
-  std::vector<char> buffer_;  // the one buffer of the writing side, 1 MiB
   FirstPiece ahead_;
   bool unsettled_ = false;  // a file is written whose check has not been settled
   std::string unsettledName_;
-  Sha256Digest writtenDigest_{};
-  std::unique_ptr<ReadBackWorker> readBack_;  // last: stopped and joined before the rest goes
+  // Last: stopped and joined before the rest goes.
+  WriteHasher hasher_;
+  std::unique_ptr<ReadBackWorker> readBack_;
 };
 
 }  // namespace
