@@ -102,6 +102,7 @@ class TreeWriter {
   // still being checked. Nothing is written and no error is reported here: a short read is
   // reported when the file is written, where the plain order puts it.
   void readAhead(const FstEntry& entry) {
+    // The `write` of this file follows (or the extraction ends) and takes what is read here.
     ahead_ = {};
     if (!fitsTheDisc(entry) || entry.word8 == 0) return;
     ahead_.buffer = hasher_.borrow();
