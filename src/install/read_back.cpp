@@ -49,7 +49,7 @@ void ReadBackWorker::written(std::uint64_t bytes) {
   written_ = bytes;
   if (!thread_.joinable()) return;
   workArrived_.notify_all();
-  workDone_.wait(lock, [&] { return ended_ || written_ - verified_ <= kMaxPiecesBehind * kPieceSize; });
+  workDone_.wait(lock, [&] { return ended_ || written_ - verified_ <= kDistance + kMaxPiecesBehind * kPieceSize; });
 }
 
 void ReadBackWorker::closed() {
@@ -73,9 +73,13 @@ bool ReadBackWorker::finish(Sha256Digest& digest, std::string& error) {
   return true;
 }
 
+std::uint64_t ReadBackWorker::readable() const {
+  if (closed_) return size_;
+  return written_ > kDistance ? std::min(written_ - kDistance, size_) : 0;
+}
+
 bool ReadBackWorker::hasWork() const {
-  return active_ && !ended_ &&
-         (openedJob_ != job_ || verified_ < std::min(written_, size_) || (verified_ >= size_ && closed_));
+  return active_ && !ended_ && (openedJob_ != job_ || verified_ < readable() || (verified_ >= size_ && closed_));
 }
 
 void ReadBackWorker::end(bool failed, const std::string& failure) {
@@ -119,9 +123,7 @@ void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
     return end(false, {});
   }
 
-  // Never past what is written, nor past the size the file should have.
-  const auto piece = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::min(written_, size_) - verified_, buffer_.size()));
+  const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(readable() - verified_, buffer_.size()));
   lock.unlock();
   const bool cancelled = interruptRequested();
   bool complete = false;

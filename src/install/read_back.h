@@ -30,10 +30,15 @@ inline constexpr const char* kExtractionCancelled = "The extraction was cancelle
 
 class ReadBackWorker {
  public:
-  // Pieces are read back in at most this many bytes, and the worker falls at most this many
-  // pieces behind the writing.
+  // Pieces are read back in at most this many bytes.
   static constexpr std::size_t kPieceSize = 1048576;
-  static constexpr std::uint64_t kMaxPiecesBehind = 2;
+  // While the file is open, the read-back keeps this far behind the writing: the system caches
+  // files in blocks of up to 2 MiB, and reading a block while it is being filled slows the
+  // writing down several times over. So it reads only blocks written whole, and the rest once
+  // the file is closed (small files are read back after they are closed).
+  static constexpr std::uint64_t kDistance = 4 * 1048576;
+  // The writing waits when the read-back falls further behind than that by this many pieces.
+  static constexpr std::uint64_t kMaxPiecesBehind = 4;
 
   // Where the reading runs: on a thread of its own, or on the caller's thread inside `finish`
   // (what happens anyway when no thread can be started).
@@ -50,7 +55,7 @@ class ReadBackWorker {
   void begin(const std::filesystem::path& path, std::uint64_t size, const std::string& name);
 
   // The file's first `bytes` bytes are written. Returns once the read-back is no more than
-  // kMaxPiecesBehind pieces behind (or has stopped on an error).
+  // kMaxPiecesBehind pieces further behind than kDistance (or has stopped on an error).
   void written(std::uint64_t bytes);
 
   // The file is written whole and closed.
@@ -63,6 +68,8 @@ class ReadBackWorker {
 
  private:
   bool hasWork() const;
+  // Where the read-back may read up to now.
+  std::uint64_t readable() const;
   // One step of the read-back: open the file, read and hash one piece, or (once it is closed)
   // open it afresh and end it. Called with the lock held; let go around the file access.
   void step(std::unique_lock<std::mutex>& lock);

@@ -25,7 +25,7 @@ namespace tovrik::launcher {
 class WriteHasher {
  public:
   static constexpr std::size_t kPieceSize = 1048576;
-  static constexpr std::size_t kBuffers = 3;
+  static constexpr std::size_t kBuffers = 4;
 
   // Where the hashing runs: on a thread of its own, or on the caller's thread inside `hand`
   // (what happens anyway when no thread can be started).

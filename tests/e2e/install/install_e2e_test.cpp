@@ -372,19 +372,19 @@ TEST(SampleDiscInstall, KilledAtAChosenFileThenTheNextInstallRemovesTheLeftover)
   EXPECT_TRUE(hasGameData(install));
 }
 
-// A kill while a file is being written and, a piece behind, read back on the second thread
+// A kill while a file is being written and, a few pieces behind, read back on another thread
 // leaves only the run's own extraction folder, whichever piece it strikes; the next install
 // removes it. The sample disc's movie comes last, after sixteen files of one piece each.
 TEST(SampleDiscInstall, KilledWhileAFileIsWrittenAndReadBack) {
   if (childInstall()) return;
 
   TempFolder folder;
-  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "6000000"});
+  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "12000000"});
   struct Case {
     const char* killAt;
     std::uint64_t movieBytes;  // how much of the movie is written when the run dies; 0: not begun
   };
-  const Case cases[] = {{"extract:piece-written#3", 0}, {"extract:piece-written#19", 3 * 1048576}};
+  const Case cases[] = {{"extract:piece-written#3", 0}, {"extract:piece-written#25", 9 * 1048576}};
   for (const Case& test : cases) {
     const auto install = folder / (std::string("install") + test.killAt);
     ChildProcess child;
@@ -412,7 +412,7 @@ TEST(SampleDiscInstall, KilledWhileAFileIsWrittenAndReadBack) {
     EXPECT_NE(out.find("install: removed the unfinished install folder " + quotedPath(install / left[0])),
               std::string::npos)
         << out;
-    EXPECT_EQ(std::filesystem::file_size(install / "assets/dataDir/movie/demo.thp"), 6000000u);
+    EXPECT_EQ(std::filesystem::file_size(install / "assets/dataDir/movie/demo.thp"), 12000000u);
   }
 }
 

@@ -187,7 +187,8 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
   struct ForgetHook {
     ~ForgetHook() { setWrittenPieceHook({}); }
   } forget;
-  std::string big(3 * 1048576 + 5, '\0');
+  // Large enough for the read-back to run beside the writing before the file is closed.
+  std::string big(7 * 1048576 + 5, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 1000);
   TempFolder folder;
   writeFile(folder / "disc.iso",
@@ -213,10 +214,10 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
   };
   const std::vector<Case> cases = {
       {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a large file's middle piece", "big", 2 * 1048576, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a large file's short last piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
+      {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
+      {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
       {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
-      {"a large file cut short", "big", 3 * 1048576,
+      {"a large file cut short", "big", 7 * 1048576,
        [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
        "Extraction failed: No se pudo releer big completo para verificarlo."},
       {"a small file removed", "gamePrms.bin", 0,

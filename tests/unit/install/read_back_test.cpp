@@ -57,7 +57,8 @@ TEST(ReadBackWorker, ReadsBackWhatWasWrittenFileAfterFile) {
   for (const Mode mode : kModes) {
     TempFolder folder;
     ReadBackWorker worker(mode);
-    for (const std::size_t size : {std::size_t{3 * 1048576 + 5}, std::size_t{0}, std::size_t{1048576}, std::size_t{7}}) {
+    // The first is read back partly while it is written, the others once they are closed.
+    for (const std::size_t size : {std::size_t{9 * 1048576 + 5}, std::size_t{0}, std::size_t{1048576}, std::size_t{7}}) {
       const std::string bytes = patterned(size);
       const auto path = folder / ("file" + std::to_string(size));
       writeFollowed(worker, path, bytes);
