@@ -3,17 +3,24 @@
 // image and of the copy (read, write, read back, hash twice). Also times `wit extract`, which
 // neither hashes nor reads back. All in one run; prints the ratios with their targets.
 //
+// Each timed workload starts 3 seconds after the previous one's outputs are removed and synced:
+// a virtual machine that returns free memory to its host (free page reporting) makes the first
+// touch of a returned page slow, and a workload that starts while that is under way would find
+// its page cache either cheap or dear by chance, which swings the writes of 1.3 GB by seconds.
+//
 // On a warm page cache by default. With --cold the page cache is emptied before each timed
 // workload (sync, then 3 into /proc/sys/vm/drop_caches: root only), so each reads the image from
 // the drive; where that is not allowed the run says so and ends with exit code 3.
 //
 //   install_bench IMAGE [--folder DIR] [--rounds N] [--cold]   compare (outputs go to DIR)
 //   install_bench IMAGE --install-only DIR                     one install into DIR (for time -v)
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../bench_support.h"
@@ -100,9 +107,11 @@ int main(int argc, char** argv) {
     std::printf("install, cold page cache: not run: the page cache cannot be dropped here (needs root)\n");
     return 3;
   }
-  // Before each timed workload: nothing on a warm cache (round 0 warmed it), an empty one when cold.
+  // Before each timed workload: an empty page cache when cold (a warm one was warmed by round 0),
+  // and the freed memory settled.
   const auto prepare = [&] {
     if (cold) dropPageCache(sync);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
   };
 
   std::cout.setstate(std::ios::failbit);
