@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
               static_cast<double>(plainBytes) / mib, static_cast<double>(plainBytes) / mib / times[0]);
   std::printf("  flat disc through CisoStream        %.3f s  (%.0f MiB, %.0f MiB/s)\n", times[1],
               static_cast<double>(discBytes) / mib, static_cast<double>(discBytes) / mib / times[1]);
-  std::printf("  speed ratio CisoStream/plain = %.2f (target >= 0.90)\n", times[0] / times[1]);
+  std::printf("  speed ratio CisoStream/plain = %.2f (target >= 0.95)\n", times[0] / times[1]);
   return discBytes == info.discSize ? 0 : 1;
 }

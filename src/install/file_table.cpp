@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/status.h"
@@ -10,6 +11,8 @@
 #include "common/text.h"
 #include "disc/disc_image.h"
 #include "disc/sha256.h"
+#include "install/read_back.h"
+#include "install/write_hasher.h"
 #include "platform/interrupt.h"
 #include "platform/text_encoding.h"
 
@@ -18,7 +21,8 @@ namespace {
 
 constexpr std::uint64_t kFileTableHeaderOffset = 0x424;
 constexpr std::size_t kEntrySize = 12;
-constexpr std::size_t kPieceSize = 1048576;
+// Pieces are read into the hasher's buffers, so they share its size (1 MiB).
+constexpr std::size_t kPieceSize = WriteHasher::kPieceSize;
 
 std::uint32_t loadBig32(const std::uint8_t* bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
@@ -27,7 +31,7 @@ std::uint32_t loadBig32(const std::uint8_t* bytes) {
 
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
 
-bool failCancelled(std::string& error) { return fail(error, "The extraction was cancelled."); }
+bool failCancelled(std::string& error) { return fail(error, kExtractionCancelled); }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text) {
@@ -75,75 +79,137 @@ struct OpenFolder {
   std::filesystem::path relative;
 };
 
-// Hashes exactly `size` bytes of the file just written, through the shared buffer.
-bool readBack(const std::filesystem::path& path, std::uint64_t size, const std::string& name,
-              std::vector<char>& buffer, Sha256Digest& digest, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return fail(error, "No se pudo releer " + name + " para verificarlo.");
-  Sha256 hash;
-  sha256Init(hash);
-  for (std::uint64_t done = 0; done < size;) {
-    if (interruptRequested()) return failCancelled(error);
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
-    file.read(buffer.data(), static_cast<std::streamsize>(piece));
-    if (file.gcount() != static_cast<std::streamsize>(piece)) {
-      return fail(error, "No se pudo releer " + name + " completo para verificarlo.");
-    }
-    sha256Update(hash, buffer.data(), piece);
-    done += piece;
-  }
-  digest = sha256Final(hash);
-  return true;
-}
+const char* const kWrittenIncorrectly =
+    " was written incorrectly.\n\nWhat was read back from the destination does not match the image. That usually "
+    "means a problem with the storage -- a failing USB stick, a drive with errors -- or that it ran out of room. Try "
+    "installing to another drive.";
 
-bool extractFile(std::istream& disc, std::uint64_t discSize, const FstEntry& entry, const std::filesystem::path& path,
-                 const std::string& name, std::vector<char>& buffer, bool verify, std::string& error) {
-  const std::uint64_t offset = entry.word4;
-  const std::uint64_t size = entry.word8;
-  if (offset > discSize || size > discSize - offset) {
-    return fail(error, "The file table points outside the image: " + name);
-  }
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
+// Set only by tests, before an extraction starts.
+WrittenPieceHook writtenPieceHook;
 
-  disc.clear();
-  disc.seekg(static_cast<std::streamoff>(offset));
-  Sha256 hash;
-  sha256Init(hash);
-  for (std::uint64_t done = 0; done < size;) {
-    if (interruptRequested()) return failCancelled(error);
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
-    disc.read(buffer.data(), static_cast<std::streamsize>(piece));
-    if (disc.gcount() != static_cast<std::streamsize>(piece)) {
-      return fail(error, "Lectura incompleta al extraer " + name + ".");
+// Writes the tree's files on the calling thread, which only reads the disc and writes, while
+// the write hasher digests each piece written and the read-back worker reads it back from the
+// destination and digests it again, each on a thread of its own. A file's check is settled before
+// the next entry is announced or created, so messages, progress and kill points come in the
+// order of a plain file-by-file extraction; only the next file's first piece is read ahead.
+class TreeWriter {
+ public:
+  TreeWriter(std::istream& disc, std::uint64_t discSize, bool verify) : disc_(disc), discSize_(discSize) {
+    if (verify) readBack_ = std::make_unique<ReadBackWorker>();
+  }
+
+  // Reads the first piece of the file `entry` names ahead of time, while the file before it is
+  // still being checked. Nothing is written and no error is reported here: a short read is
+  // reported when the file is written, where the plain order puts it.
+  void readAhead(const FstEntry& entry) {
+    // The `write` of this file follows (or the extraction ends) and takes what is read here.
+    ahead_ = {};
+    if (!fitsTheDisc(entry) || entry.word8 == 0) return;
+    ahead_.buffer = hasher_.borrow();
+    ahead_.length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.word8, kPieceSize));
+    disc_.clear();
+    disc_.seekg(static_cast<std::streamoff>(entry.word4));
+    disc_.read(ahead_.buffer, static_cast<std::streamsize>(ahead_.length));
+    ahead_.complete = disc_.gcount() == static_cast<std::streamsize>(ahead_.length);
+  }
+
+  // Waits for the digests of the file written last and compares them; then that file is done
+  // (the kill point "extract:file-written").
+  bool settle(std::string& error) {
+    if (!unsettled_) return true;
+    unsettled_ = false;
+    const Sha256Digest written = hasher_.takeDigest();
+    if (readBack_) {
+      Sha256Digest readAgain{};
+      if (!readBack_->finish(readAgain, error)) return false;
+      if (readAgain != written) return fail(error, unsettledName_ + kWrittenIncorrectly);
     }
-    sha256Update(hash, buffer.data(), piece);
-    if (!out.write(buffer.data(), static_cast<std::streamsize>(piece))) {
+    killPoint("extract:file-written");
+    return true;
+  }
+
+  // Writes one file (its first piece possibly read ahead); its check runs on and is settled by
+  // the next `settle`.
+  bool write(const FstEntry& entry, const std::filesystem::path& path, const std::string& name, std::string& error) {
+    const std::uint64_t size = entry.word8;
+    if (!fitsTheDisc(entry)) return fail(error, "The file table points outside the image: " + name);
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(nullptr, 0);  // each piece goes to the system at once, for the read-back
+    out.open(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
+    if (readBack_) readBack_->begin(path, size, name);
+
+    std::uint64_t done = 0;
+    if (ahead_.buffer != nullptr) {
+      const FirstPiece first = std::exchange(ahead_, {});
+      if (interruptRequested()) return fail(error, kExtractionCancelled);
+      if (!first.complete) return fail(error, "Lectura incompleta al extraer " + name + ".");
+      if (!writePiece(out, path, first.buffer, first.length, done, name, error)) return false;
+    } else {
+      disc_.clear();
+      disc_.seekg(static_cast<std::streamoff>(entry.word4));
+    }
+    while (done < size) {
+      if (interruptRequested()) return fail(error, kExtractionCancelled);
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kPieceSize));
+      char* buffer = hasher_.borrow();
+      disc_.read(buffer, static_cast<std::streamsize>(piece));
+      if (disc_.gcount() != static_cast<std::streamsize>(piece)) {
+        return fail(error, "Lectura incompleta al extraer " + name + ".");
+      }
+      if (!writePiece(out, path, buffer, piece, done, name, error)) return false;
+    }
+    out.close();
+    if (!out) {
+      return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
+    }
+    hasher_.endFile();
+    if (readBack_) readBack_->closed();
+    unsettledName_ = name;
+    unsettled_ = true;
+    return true;
+  }
+
+ private:
+  struct FirstPiece {
+    char* buffer = nullptr;  // borrowed from the hasher; nullptr: nothing read ahead
+    std::size_t length = 0;
+    bool complete = false;
+  };
+
+  bool fitsTheDisc(const FstEntry& entry) const {
+    return entry.word4 <= discSize_ && entry.word8 <= discSize_ - entry.word4;
+  }
+
+  // Writes a piece at `done`, then hands it to the hasher and the read-back.
+  bool writePiece(std::ofstream& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
+                  std::uint64_t& done, const std::string& name, std::string& error) {
+    if (!out.write(buffer, static_cast<std::streamsize>(piece))) {
       return fail(error, "Escritura incompleta al extraer " + name + ".");
     }
+    hasher_.hand(buffer, piece);
+    if (writtenPieceHook) writtenPieceHook(path, done, piece);
     done += piece;
+    if (readBack_) readBack_->written(done);
+    killPoint("extract:piece-written");
+    return true;
   }
-  out.close();
-  if (!out) {
-    return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
-  }
-  if (!verify) return true;
 
-  const Sha256Digest written = sha256Final(hash);
-  Sha256Digest readAgain{};
-  if (!readBack(path, size, name, buffer, readAgain, error)) return false;
-  if (readAgain != written) {
-    return fail(error, name +
-                           " was written incorrectly.\n\nWhat was read back from the destination does not match the "
-                           "image. That usually means a problem with the storage -- a failing USB stick, a drive "
-                           "with errors -- or that it ran out of room. Try installing to another drive.");
-  }
-  return true;
-}
+  std::istream& disc_;
+  const std::uint64_t discSize_;
+  FirstPiece ahead_;
+  bool unsettled_ = false;  // a file is written whose check has not been settled
+  std::string unsettledName_;
+  // Last: stopped and joined before the rest goes.
+  WriteHasher hasher_;
+  std::unique_ptr<ReadBackWorker> readBack_;
+};
 
 }  // namespace
+
+void setWrittenPieceHook(WrittenPieceHook hook) { writtenPieceHook = std::move(hook); }
 
 bool isSafeDiscName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -218,14 +284,16 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
   std::filesystem::create_directories(target, created);
   if (created) return fail(error, "Could not create the game data folder: " + systemMessage(created));
 
-  std::vector<char> buffer(kPieceSize);
   const std::uint64_t stringTable = count * kEntrySize;
   const auto total = static_cast<std::uint32_t>(count - 1);
   std::vector<OpenFolder> folders = {{static_cast<std::uint32_t>(count), target, {}}};
+  TreeWriter writer(disc, discSize, verify);
   for (std::uint32_t i = 1; i < count; ++i) {
     if (interruptRequested()) return failCancelled(error);
     while (folders.size() > 1 && folders.back().endIndex <= i) folders.pop_back();
     const FstEntry& entry = entries[i];
+    if (!entry.isDirectory) writer.readAhead(entry);
+    if (!writer.settle(error)) return false;
 
     const std::uint64_t nameStart = stringTable + entry.nameOffset;
     const auto* tableEnd = table.data() + table.size();
@@ -247,10 +315,9 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
       folders.push_back({entry.word8, path, relative});
       continue;
     }
-    if (!extractFile(disc, discSize, entry, path, name, buffer, verify, error)) return false;
-    killPoint("extract:file-written");
+    if (!writer.write(entry, path, name, error)) return false;
   }
-  return true;
+  return writer.settle(error);
 }
 
 bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,

@@ -47,12 +47,23 @@ bool isSafeDiscName(std::string_view name);
 std::string discNameText(std::string_view name);
 
 // Extracts the disc's whole tree into the target folder. Every file's bytes are hashed on the
-// way in and, with `verify`, read back from the target and hashed again. Stops at the first
-// problem, or with "The extraction was cancelled." once a stop is requested (platform/interrupt.h,
-// looked at between pieces of 1 MiB); files written so far stay (the caller owns the target
-// folder). The kill point "extract:file-written" follows every file written and checked.
+// way in and, with `verify`, read back from the target and hashed again; the read-back runs on a
+// second thread, a piece or two behind the writing (install/read_back.h), and each file's check
+// is settled before the next entry is announced, so messages and progress come as they would
+// file by file. Stops at the first problem, or with "The extraction was cancelled." once a stop
+// is requested (platform/interrupt.h, looked at between pieces of 1 MiB); files written so far
+// stay (the caller owns the target folder). Kill points: "extract:piece-written" after each
+// piece is written and handed to the read-back, "extract:file-written" after every file written
+// and checked.
 bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::filesystem::path& target,
                       std::string& error, const FstEntryCallback& onEntry, bool verify);
+
+// For tests: called on the extracting thread after each piece of a file is written and before
+// its read-back may read it, with the file's path and the piece's offset and length, so that a
+// test can change what was written behind the extraction's back. Empty (the default): none.
+using WrittenPieceHook =
+    std::function<void(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length)>;
+void setWrittenPieceHook(WrittenPieceHook hook);
 
 // Opens the image (plain or CISO) and extracts its tree.
 bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,

@@ -372,6 +372,50 @@ TEST(SampleDiscInstall, KilledAtAChosenFileThenTheNextInstallRemovesTheLeftover)
   EXPECT_TRUE(hasGameData(install));
 }
 
+// A kill while a file is being written and, a few pieces behind, read back on another thread
+// leaves only the run's own extraction folder, whichever piece it strikes; the next install
+// removes it. The sample disc's movie comes last, after sixteen files of one piece each.
+TEST(SampleDiscInstall, KilledWhileAFileIsWrittenAndReadBack) {
+  if (childInstall()) return;
+
+  TempFolder folder;
+  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "12000000"});
+  struct Case {
+    const char* killAt;
+    std::uint64_t movieBytes;  // how much of the movie is written when the run dies; 0: not begun
+  };
+  const Case cases[] = {{"extract:piece-written#3", 0}, {"extract:piece-written#25", 9 * 1048576}};
+  for (const Case& test : cases) {
+    const auto install = folder / (std::string("install") + test.killAt);
+    ChildProcess child;
+    ASSERT_TRUE(startChild(child, "SampleDiscInstall.KilledWhileAFileIsWrittenAndReadBack", image, install,
+                           {{"CORVEL_LAUNCHER_TEST_KILL_AT", test.killAt}}));
+    KillOnExit killer{child};
+    const std::string output = outputUntil(child, "CHILD-END");
+    EXPECT_EQ(child.wait(), 137) << output;
+    EXPECT_NE(output.find("kill point: extract:piece-written\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("CHILD-END"), std::string::npos) << output;
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(install)) left.push_back(pathText(entry.path().filename()));
+    ASSERT_EQ(left.size(), 1u) << test.killAt;
+    ASSERT_EQ(left[0].rfind("assets.partial.", 0), 0u) << test.killAt;
+    const auto movie = install / left[0] / "dataDir/movie/demo.thp";
+    std::error_code missing;
+    const std::uint64_t movieBytes = std::filesystem::exists(movie) ? std::filesystem::file_size(movie, missing) : 0;
+    EXPECT_EQ(movieBytes, test.movieBytes) << test.killAt;
+
+    std::string error;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(installAssets(image, install, error, {})) << error;
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("install: removed the unfinished install folder " + quotedPath(install / left[0])),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(std::filesystem::file_size(install / "assets/dataDir/movie/demo.thp"), 12000000u);
+  }
+}
+
 // Ctrl-C in the middle of an install: the run removes its extraction folder before the signal
 // ends it, so nothing at all is left.
 TEST(SampleDiscInstall, CtrlCRemovesTheExtractionBeforeTheRunEnds) {

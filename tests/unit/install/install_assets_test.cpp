@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/text.h"
+#include "install/file_table.h"
 #include "install/install_assets.h"
 #include "platform/interrupt.h"
 #include "platform/self.h"
@@ -173,6 +176,86 @@ TEST(InstallAssets, AStopRequestCancelsAndRemovesTheExtraction) {
     EXPECT_TRUE(entriesOf(installFolder).empty()) << at;
     EXPECT_EQ(out.find("Game data installed"), std::string::npos) << out;
   }
+}
+
+// A file changed on the destination after a piece of it was written and before it was read
+// back (what a failing drive looks like to the read-back) is caught while the read-back runs on
+// its own thread beside the writing: the install fails with that file's message, after the same
+// console lines and progress as up to that file, and its extraction is removed. The entry after
+// the big file has a refused name: the changed file's message must still come first.
+TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
+  struct ForgetHook {
+    ~ForgetHook() { setWrittenPieceHook({}); }
+  } forget;
+  // Large enough for the read-back to run beside the writing before the file is closed.
+  std::string big(7 * 1048576 + 5, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 1000);
+  TempFolder folder;
+  writeFile(folder / "disc.iso",
+            buildDisc(gameTree({{2, "big", false, big}, {2, "aux.txt", false, "refused"}})));
+
+  const auto flipByte = [](const std::filesystem::path& path, std::uint64_t offset) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset + 3));
+    const char byte = static_cast<char>(file.get());
+    file.seekp(static_cast<std::streamoff>(offset + 3));
+    file.put(static_cast<char>(~byte));
+  };
+  const std::string wrong =
+      " was written incorrectly.\n\nWhat was read back from the destination does not match the image. That "
+      "usually means a problem with the storage -- a failing USB stick, a drive with errors -- or that it ran out "
+      "of room. Try installing to another drive.";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::uint64_t pieceAt;  // the piece after whose writing the file is changed
+    std::function<void(const std::filesystem::path&, std::uint64_t)> change;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
+      {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
+      {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
+      {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
+      {"a large file cut short", "big", 7 * 1048576,
+       [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
+       "Extraction failed: No se pudo releer big completo para verificarlo."},
+      {"a small file removed", "gamePrms.bin", 0,
+       [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
+       "Extraction failed: No se pudo releer gamePrms.bin para verificarlo."},
+  };
+  const std::vector<std::pair<unsigned, std::string>> entries = {
+      {20, "dataDir"}, {40, "dataDir/parms"}, {60, "dataDir/parms/gamePrms.bin"}, {80, "dataDir/big"}};
+  for (const Case& test : cases) {
+    int changes = 0;
+    setWrittenPieceHook([&](const std::filesystem::path& path, std::uint64_t offset, std::uint64_t) {
+      if (path.filename() != test.file || offset != test.pieceAt) return;
+      test.change(path, offset);
+      ++changes;
+    });
+    const auto installFolder = folder / test.what;
+    const InstallRun run = install(folder / "disc.iso", installFolder);
+    EXPECT_EQ(changes, 1) << test.what;
+    EXPECT_FALSE(run.ok) << test.what;
+    EXPECT_EQ(run.error, test.error) << test.what;
+
+    // Progress and console lines up to the changed file, and none after it.
+    std::vector<std::pair<unsigned, std::string>> expected;
+    std::string out = "Extracting the game data. Your disc image is not copied or modified...\n";
+    for (const auto& [percent, name] : entries) {
+      expected.emplace_back(percent, name);
+      out += "\r[" + std::to_string(percent) + "%] " + name + "          ";
+      if (pathFromText(name).filename() == test.file) break;
+    }
+    EXPECT_EQ(run.progress, expected) << test.what;
+    EXPECT_EQ(run.out, out + "\n") << test.what;
+    EXPECT_TRUE(entriesOf(installFolder).empty()) << test.what;
+  }
+
+  // Untouched, the same disc gets as far as the refused name.
+  setWrittenPieceHook({});
+  const InstallRun run = install(folder / "disc.iso", folder / "untouched");
+  EXPECT_EQ(run.error, "Extraction failed: The disc's file table contains an unsafe or invalid file name.");
 }
 
 TEST(InstallAssets, AssetsAppearingBeforeTheRenameKeepTheExtraction) {

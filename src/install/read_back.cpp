@@ -1,0 +1,152 @@
+#include "install/read_back.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "common/status.h"
+#include "platform/interrupt.h"
+
+namespace tovrik::launcher {
+
+ReadBackWorker::ReadBackWorker(Mode mode) : buffer_(kPieceSize) {
+  if (mode == Mode::CallerThread) return;
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: finish reads each file back on the caller's thread instead.
+  }
+}
+
+ReadBackWorker::~ReadBackWorker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  workArrived_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ReadBackWorker::begin(const std::filesystem::path& path, std::uint64_t size, const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++job_;
+    active_ = true;
+    path_ = path;
+    name_ = name;
+    size_ = size;
+    written_ = 0;
+    verified_ = 0;
+    closed_ = false;
+    ended_ = false;
+    failed_ = false;
+    failure_.clear();
+  }
+  workArrived_.notify_all();
+}
+
+void ReadBackWorker::written(std::uint64_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_ = bytes;
+  if (!thread_.joinable()) return;
+  workArrived_.notify_all();
+  workDone_.wait(lock, [&] { return ended_ || written_ - verified_ <= kDistance + kMaxPiecesBehind * kPieceSize; });
+}
+
+void ReadBackWorker::closed() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  workArrived_.notify_all();
+}
+
+bool ReadBackWorker::finish(Sha256Digest& digest, std::string& error) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (thread_.joinable()) {
+    workDone_.wait(lock, [&] { return ended_; });
+  } else {
+    while (hasWork()) step(lock);
+  }
+  active_ = false;
+  if (failed_) return fail(error, failure_);
+  digest = digest_;
+  return true;
+}
+
+std::uint64_t ReadBackWorker::readable() const {
+  if (closed_) return size_;
+  return written_ > kDistance ? std::min(written_ - kDistance, size_) : 0;
+}
+
+bool ReadBackWorker::hasWork() const {
+  return active_ && !ended_ && (openedJob_ != job_ || verified_ < readable() || (verified_ >= size_ && closed_));
+}
+
+void ReadBackWorker::end(bool failed, const std::string& failure) {
+  failed_ = failed;
+  failure_ = failure;
+  ended_ = true;
+  file_.close();
+  workDone_.notify_all();
+}
+
+void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t job = job_;
+  if (openedJob_ != job) {
+    openedJob_ = job;
+    const std::filesystem::path path = path_;
+    lock.unlock();
+    file_.close();
+    file_.clear();
+    file_.open(path, std::ios::binary);
+    sha256Init(hash_);
+    lock.lock();
+    if (job != job_) return;  // dropped for a newer file meanwhile
+    if (!file_.is_open()) end(true, "No se pudo releer " + name_ + " para verificarlo.");
+    return;
+  }
+  if (verified_ >= size_) {
+    const std::filesystem::path path = path_;
+    lock.unlock();
+    file_.close();
+    std::ifstream again(path, std::ios::binary | std::ios::ate);
+    const bool opened = again.is_open();
+    const std::streamoff length = opened ? static_cast<std::streamoff>(again.tellg()) : -1;
+    again.close();
+    lock.lock();
+    if (job != job_) return;
+    if (!opened) return end(true, "No se pudo releer " + name_ + " para verificarlo.");
+    if (length < 0 || static_cast<std::uint64_t>(length) < size_) {
+      return end(true, "No se pudo releer " + name_ + " completo para verificarlo.");
+    }
+    digest_ = sha256Final(hash_);
+    return end(false, {});
+  }
+
+  const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(readable() - verified_, buffer_.size()));
+  lock.unlock();
+  const bool cancelled = interruptRequested();
+  bool complete = false;
+  if (!cancelled) {
+    file_.read(buffer_.data(), static_cast<std::streamsize>(piece));
+    complete = file_.gcount() == static_cast<std::streamsize>(piece);
+    if (complete) sha256Update(hash_, buffer_.data(), piece);
+  }
+  lock.lock();
+  if (job != job_) return;
+  if (cancelled) return end(true, kExtractionCancelled);
+  if (!complete) return end(true, "No se pudo releer " + name_ + " completo para verificarlo.");
+  verified_ += piece;
+  workDone_.notify_all();
+}
+
+void ReadBackWorker::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    workArrived_.wait(lock, [&] { return stop_ || hasWork(); });
+    if (stop_) return;
+    step(lock);
+  }
+}
+
+}  // namespace tovrik::launcher
