@@ -25,7 +25,8 @@ for kind in "${kinds[@]}"; do
   start=$SECONDS
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=ON -DVANTREL_SANITIZE="$kind" \
     >/dev/null
-  cmake --build "$build"
+  # The test programs and what they run (the package and the tools), not the benchmarks.
+  cmake --build "$build" --target unit_tests e2e_tests
   built=$SECONDS
   reports=$root/$build/sanitizer-reports
   rm -rf "$reports"

@@ -112,6 +112,9 @@ TEST(ReplaceFileWhole, FlushesTheBytesBeforeTheRenameAndTheFolderAfterIt) {
                        (folder / "calls.log").string(), fs::read_symlink("/proc/self/exe").string(),
                        "--gtest_filter=ReplaceFileWhole.FlushesTheBytesBeforeTheRenameAndTheFolderAfterIt"};
   request.environment[kChildTarget] = (folder / "a.conf").string();
+  // A sanitizer build's leak check cannot run under a tracer; this run is about system calls only.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  request.environment["ASAN_OPTIONS"] = std::string(sanitizerOptions ? sanitizerOptions : "") + ":detect_leaks=0";
   const testing::RunResult result = testing::runProgram(request);
   if (result.exitCode != 0 && result.err.find("ptrace") != std::string::npos)
     GTEST_SKIP() << "this machine forbids tracing: " << result.err;
