@@ -17,4 +17,13 @@ bool isFileInUse(const std::filesystem::path& path);
 bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
                       std::error_code& error);
 
+// Makes the system write the file's bytes to the disk before returning (fsync), so that a rename
+// of the file that follows cannot leave an empty or partial file behind after a power cut.
+bool flushFileToDisk(const std::filesystem::path& file, std::error_code& error);
+
+// Makes the system write the folder's entries to the disk before returning, so that a rename or a
+// new name inside it survives a power cut. A file system that keeps nothing to flush for a folder
+// counts as done.
+bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& error);
+
 }  // namespace tovrik::launcher

@@ -18,6 +18,14 @@ set(VANTREL_IMGUI_BACKEND_SOURCES
     ${VANTREL_IMGUI_BACKENDS_DIR}/imgui_impl_sdl.cpp
     ${VANTREL_IMGUI_BACKENDS_DIR}/imgui_impl_opengl3.cpp)
 set_source_files_properties(${VANTREL_IMGUI_BACKEND_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
+# ImGui 1.86's OpenGL loader (imgui_impl_opengl3_loader.h) fills its 54 function pointers through an
+# array declared with 53 slots; the 54th lands inside the same union, on the last named pointer. The
+# sanitizer builds compile that one file without the array bounds check so that this known write in
+# Debian's sources does not end every window test; everything else in it stays checked.
+if(VANTREL_SANITIZE STREQUAL "address")
+  set_property(SOURCE ${VANTREL_IMGUI_BACKENDS_DIR}/imgui_impl_opengl3.cpp APPEND PROPERTY COMPILE_OPTIONS
+               -fno-sanitize=bounds)
+endif()
 target_sources(vantrel PRIVATE ${VANTREL_IMGUI_BACKEND_SOURCES})
 
 # The interface font comes from a Debian font package (SIL Open Font License).

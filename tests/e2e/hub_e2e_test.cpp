@@ -15,6 +15,7 @@
 #include "common/build_settings.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
+#include "support/snapshot.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -25,36 +26,9 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // RGB, rows from the top
-
-  int at(int x, int y, int channel) const {
-    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
-  }
-  bool orange(int x, int y) const { return at(x, y, 0) > 200 && at(x, y, 1) > 90 && at(x, y, 1) < 200 && at(x, y, 2) < 100; }
-  int orangeIn(int x0, int y0, int x1, int y1) const {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) count += orange(x, y) ? 1 : 0;
-    }
-    return count;
-  }
-};
-
-bool readPpm(const fs::path& path, Picture& picture) {
-  const std::string bytes = readFile(path);
-  int width = 0, height = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
-  // The header's last line feed is followed by pixels that may look like white space to sscanf.
-  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels = bytes.substr(header.size());
-  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
-}
+// The hub's orange: headings, tabs and the banner's title.
+bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
+int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) { return picture.count(x0, y0, x1, y1, isOrange); }
 
 class HubRun : public ::testing::Test {
  protected:
@@ -99,11 +73,7 @@ class HubRun : public ::testing::Test {
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = scale;
     const RunResult run = launch(launcher, {}, hooks);
     if (out != nullptr) *out = run.out;
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
-    Picture picture;
-    EXPECT_TRUE(readPpm(path, picture)) << screen;
-    return picture;
+    return snapshotOfRun(run, path);
   }
 };
 
@@ -177,14 +147,14 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
   const Picture home = snapshot(launcher, "home", "1");
   ASSERT_EQ(home.width, 1180);
   ASSERT_EQ(home.height, 780);
-  EXPECT_GT(home.orangeIn(268, 200, 420, 245), 100);  // the "Games" tab
-  EXPECT_GT(home.orangeIn(0, 740, 400, 775), 50);     // "Installed in: ..."
+  EXPECT_GT(orangeIn(home, 268, 200, 420, 245), 100);  // the "Games" tab
+  EXPECT_GT(orangeIn(home, 0, 740, 400, 775), 50);     // "Installed in: ..."
 
   // Not installed: no tabs, the "Not installed" label on the card.
   const Picture bare = snapshot(packageFolder() / "corvel-launcher.exe", "home", "1");
   ASSERT_EQ(bare.width, 1180);
-  EXPECT_EQ(bare.orangeIn(268, 205, 420, 240), 0);
-  EXPECT_GT(bare.orangeIn(500, 470, 680, 515), 100);
+  EXPECT_EQ(orangeIn(bare, 268, 205, 420, 240), 0);
+  EXPECT_GT(orangeIn(bare, 500, 470, 680, 515), 100);
 
   // The overlays dim the hub: the bottom-left corner is darker than on the home screen.
   for (const std::string screen : {"paths", "progress", "complete", "shortcuts"}) {
@@ -193,7 +163,7 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
     ASSERT_EQ(overlay.width, 1770);
     ASSERT_EQ(overlay.height, 1170);
     EXPECT_LT(overlay.at(2, 1167, 1), home.at(1, 778, 1) - 20);
-    EXPECT_GT(overlay.orangeIn(500, 100, 1270, 1070), 1000);  // the box's border and texts
+    EXPECT_GT(orangeIn(overlay, 500, 100, 1270, 1070), 1000);  // the box's border and texts
   }
 }
 
@@ -217,7 +187,7 @@ TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {
 
   const Picture whatsNew = snapshot(launcher, "whatsnew", "1", hooks);
   // The box's orange border crosses the middle row left of the centre; the screen around is dimmed.
-  EXPECT_GT(whatsNew.orangeIn(140, 380, 180, 400), 20);
+  EXPECT_GT(orangeIn(whatsNew, 140, 380, 180, 400), 20);
   EXPECT_LT(whatsNew.at(1100, 38, 1), home.at(1100, 38, 1) - 40);
 }
 

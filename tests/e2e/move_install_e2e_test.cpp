@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/snapshot.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -23,44 +24,12 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // RGB, rows from the top
-
-  int at(int x, int y, int channel) const {
-    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
-  }
-  // Counts the pixels in the rectangle for which `test(r, g, b)` holds.
-  template <typename Test>
-  int count(int x0, int y0, int x1, int y1, Test test) const {
-    int found = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) found += test(at(x, y, 0), at(x, y, 1), at(x, y, 2)) ? 1 : 0;
-    }
-    return found;
-  }
-};
-
 bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
 // The tab's message colour (255, 140, 102) where the text is solid.
 bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 && b > 75 && b < 130; }
 
 // The bright green of an enabled button's face.
 bool isButtonGreen(int r, int g, int b) { return g > 140 && g > r + 40 && g > b + 60; }
-
-bool readPpm(const fs::path& path, Picture& picture) {
-  const std::string bytes = readFile(path);
-  int width = 0, height = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
-  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels = bytes.substr(header.size());
-  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
-}
-
 
 class MoveRun : public ::testing::Test {
  protected:
@@ -101,10 +70,7 @@ class MoveRun : public ::testing::Test {
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
     const RunResult run = launch(folder / "corvel-launcher.exe", {}, hooks);
     out = run.out;
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    Picture picture;
-    EXPECT_TRUE(readPpm(path, picture)) << name;
-    return picture;
+    return snapshotOfRun(run, path);
   }
 };
 

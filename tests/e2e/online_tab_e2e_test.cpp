@@ -16,6 +16,7 @@
 #include "online/online_code.h"
 #include "online/online_config.h"
 #include "support/run_program.h"
+#include "support/snapshot.h"
 #include "support/temp_folder.h"
 #include "ui/online_tab.h"
 
@@ -27,47 +28,18 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // RGB, rows from the top
-
-  int at(int x, int y, int channel) const {
-    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
-  }
-  template <typename Test>
-  int countIn(int x0, int y0, int x1, int y1, Test test) const {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) count += test(at(x, y, 0), at(x, y, 1), at(x, y, 2)) ? 1 : 0;
-    }
-    return count;
-  }
-  // The tab's headings and labels.
-  int orangeIn(int x0, int y0, int x1, int y1) const {
-    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
-  }
-  // The error colour (1.0, 0.55, 0.4) at full strength, which no orange on green comes near.
-  int errorIn(int x0, int y0, int x1, int y1) const {
-    return countIn(x0, y0, x1, y1,
-                   [](int r, int g, int b) { return r > 235 && g > 125 && g < 150 && b > 85 && b < 120; });
-  }
-  // The panel's dark green fill.
-  int panelIn(int x0, int y0, int x1, int y1) const {
-    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r < 30 && g > 20 && g < 50 && b < 30; });
-  }
-};
-
-bool readPpm(const fs::path& path, Picture& picture) {
-  const std::string bytes = readFile(path);
-  int width = 0, height = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
-  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels = bytes.substr(header.size());
-  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
+// The tab's headings and labels.
+int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
+}
+// The error colour (1.0, 0.55, 0.4) at full strength, which no orange on green comes near.
+int errorIn(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return picture.count(x0, y0, x1, y1,
+                       [](int r, int g, int b) { return r > 235 && g > 125 && g < 150 && b > 85 && b < 120; });
+}
+// The panel's dark green fill.
+int panelIn(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r < 30 && g > 20 && g < 50 && b < 30; });
 }
 
 std::string replyCode() {
@@ -125,10 +97,7 @@ class OnlineTabRun : public ::testing::Test {
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
     const RunResult run = launch(launcher, {}, hooks);
     if (out != nullptr) *out = run.out;
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
-    Picture picture;
-    EXPECT_TRUE(readPpm(path, picture)) << screen;
+    Picture picture = snapshotOfRun(run, path);
     if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
     return picture;
   }
@@ -208,7 +177,7 @@ TEST_F(OnlineTabRun, CoopPressesPlayTheNewestOfSevenSaves) {
   std::string out;
   const Picture blank = snapshot(launcher, "home", {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-join:"}}, &out);
   EXPECT_FALSE(contains(out, "stand-in game:")) << out;
-  EXPECT_GT(blank.errorIn(100, 900, 1080, 1400), 40);  // under the co-op rows
+  EXPECT_GT(errorIn(blank, 100, 900, 1080, 1400), 40);  // under the co-op rows
 }
 
 TEST_F(OnlineTabRun, AClickOnHostStartsTheGameAndRemembersTheChoices) {
@@ -269,7 +238,7 @@ TEST_F(OnlineTabRun, ABadJoinCodeShowsItsMessageAndStartsNothing) {
   EXPECT_FALSE(contains(out, "stand-in game:")) << out;
   EXPECT_FALSE(fs::exists(launcher.parent_path() / launcher::kOnlineConfName));
   ASSERT_EQ(bad.width, 1180);
-  EXPECT_GT(bad.errorIn(100, 250, 1080, 1400), 40);  // the status under the columns
+  EXPECT_GT(errorIn(bad, 100, 250, 1080, 1400), 40);  // the status under the columns
 }
 
 TEST_F(OnlineTabRun, SnapshotsOfTheSampleScreens) {
@@ -277,24 +246,24 @@ TEST_F(OnlineTabRun, SnapshotsOfTheSampleScreens) {
   const Picture online = snapshot(launcher, "online");
   ASSERT_EQ(online.width, 1180);
   ASSERT_EQ(online.height, 1500);
-  EXPECT_GT(online.panelIn(150, 300, 1030, 700), 100000);  // the panel fills the tab
-  EXPECT_GT(online.orangeIn(140, 260, 340, 300), 100);      // "Play online"
-  EXPECT_EQ(online.errorIn(100, 250, 1080, 1400), 0);         // no message, no VPN warning
+  EXPECT_GT(panelIn(online, 150, 300, 1030, 700), 100000);  // the panel fills the tab
+  EXPECT_GT(orangeIn(online, 140, 260, 340, 300), 100);      // "Play online"
+  EXPECT_EQ(errorIn(online, 100, 250, 1080, 1400), 0);         // no message, no VPN warning
 
   const Picture error = snapshot(launcher, "online-error");
-  EXPECT_GT(error.errorIn(100, 250, 1080, 1400), 100);  // the join and reply messages
+  EXPECT_GT(errorIn(error, 100, 250, 1080, 1400), 100);  // the join and reply messages
 
   const Picture vpn = snapshot(launcher, "online-vpn");
-  EXPECT_GT(vpn.errorIn(100, 250, 590, 1400), 40);  // the VPN warning in the Host column
+  EXPECT_GT(errorIn(vpn, 100, 250, 590, 1400), 40);  // the VPN warning in the Host column
 
   const Picture shown = snapshot(launcher, "online-address-shown");
   const Picture hidden = snapshot(launcher, "online-address");
-  EXPECT_GT(shown.errorIn(100, 250, 590, 1400), 40);  // "Send it only to the friend..."
-  EXPECT_EQ(hidden.errorIn(100, 250, 590, 1400), 0);
+  EXPECT_GT(errorIn(shown, 100, 250, 590, 1400), 40);  // "Send it only to the friend..."
+  EXPECT_EQ(errorIn(hidden, 100, 250, 590, 1400), 0);
 
   for (const char* screen : {"online-mine", "online-room"}) {
     const Picture picture = snapshot(launcher, screen);
-    EXPECT_GT(picture.panelIn(150, 300, 1030, 700), 100000) << screen;
+    EXPECT_GT(panelIn(picture, 150, 300, 1030, 700), 100000) << screen;
   }
 }
 

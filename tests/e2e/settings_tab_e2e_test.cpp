@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/snapshot.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -22,46 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // RGB, rows from the top
-
-  int at(int x, int y, int channel) const {
-    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
-  }
-  template <typename Test>
-  int countIn(int x0, int y0, int x1, int y1, Test test) const {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) count += test(at(x, y, 0), at(x, y, 1), at(x, y, 2)) ? 1 : 0;
-    }
-    return count;
-  }
-  // The pill buttons' green.
-  static bool buttonGreen(int r, int g, int b) { return g > 125 && g > r + 60 && g > b + 50; }
-  // Orange texts: the heading colour and the orange of the hub's notices.
-  int orangeIn(int x0, int y0, int x1, int y1) const {
-    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
-  }
-  // The cream of labels.
-  int creamIn(int x0, int y0, int x1, int y1) const {
-    return countIn(x0, y0, x1, y1, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
-  }
-};
-
-bool readPpm(const fs::path& path, Picture& picture) {
-  const std::string bytes = readFile(path);
-  int width = 0, height = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) return false;
-  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels = bytes.substr(header.size());
-  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
+// The pill buttons' green.
+bool isButtonGreen(int r, int g, int b) { return g > 125 && g > r + 60 && g > b + 50; }
+// Orange texts: the heading colour and the orange of the hub's notices.
+int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
+}
+// The cream of labels.
+int creamIn(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
 }
 
 // The page buttons, found down the middle of their column as bands of button green: each band's
@@ -85,7 +55,7 @@ std::vector<Band> pageBands(const Picture& picture) {
     int greenCount = 0;
     int greenSum = 0;
     for (int x = kPagesX - 10; x < kPagesX + 10; ++x) {
-      if (Picture::buttonGreen(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2))) {
+      if (isButtonGreen(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2))) {
         ++greenCount;
         greenSum += picture.at(x, y, 1);
       }
@@ -153,10 +123,7 @@ class SettingsTabRun : public ::testing::Test {
                                {"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", screen},
                                {"CORVEL_LAUNCHER_UI_SCALE", "1"}};
     const RunResult run = launch(launcher, {}, hooks);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "launcher snapshot: " + path.string())) << run.out;
-    Picture picture;
-    EXPECT_TRUE(readPpm(path, picture)) << screen;
+    Picture picture = snapshotOfRun(run, path);
     if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS"); keep != nullptr && fs::exists(path)) {
       fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
     }
@@ -179,7 +146,7 @@ TEST_F(SettingsTabRun, TheScreensShowTheGamesPagesWithTheirPageSelected) {
     EXPECT_EQ(brightestBand(bands), c.selected) << c.screen;
     // The page's own texts: labels or the heading in the rows region right of the buttons.
     const int rowsTop = bands.front().top;
-    EXPECT_GT(picture.orangeIn(300, rowsTop, kWidth - 90, rowsTop + 60) + picture.creamIn(300, rowsTop, kWidth - 90, rowsTop + 60), 50)
+    EXPECT_GT(orangeIn(picture, 300, rowsTop, kWidth - 90, rowsTop + 60) + creamIn(picture, 300, rowsTop, kWidth - 90, rowsTop + 60), 50)
         << c.screen;
   }
 }
@@ -196,7 +163,7 @@ TEST_F(SettingsTabRun, ThePacksPageMarksThePackTheGameReportsActive) {
   // The radio buttons down the page, 51 units apart: None, Sharper Fields, Night Sky.
   const auto filled = [&](int i) {
     const int y = bands.front().top + 148 + 51 * i;
-    return picture.orangeIn(317, y - 8, 337, y + 8);
+    return orangeIn(picture, 317, y - 8, 337, y + 8);
   };
   EXPECT_LT(filled(0), 40);
   EXPECT_LT(filled(1), 40);
@@ -216,8 +183,8 @@ TEST_F(SettingsTabRun, AGameThatFailsShowsTheErrorAndRetryInsteadOfPages) {
   ASSERT_EQ(picture.width, kWidth);
   EXPECT_TRUE(pageBands(picture).empty());
   // The error line in orange across the middle, and the Retry button below it.
-  EXPECT_GT(picture.orangeIn(200, 200, kWidth - 200, kHeight - 100), 200);
-  EXPECT_GT(picture.countIn(kWidth / 2 - 70, 200, kWidth / 2 + 70, kHeight - 100, Picture::buttonGreen), 500);
+  EXPECT_GT(orangeIn(picture, 200, 200, kWidth - 200, kHeight - 100), 200);
+  EXPECT_GT(picture.count(kWidth / 2 - 70, 200, kWidth / 2 + 70, kHeight - 100, isButtonGreen), 500);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/snapshot.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -20,32 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Environment = std::map<std::string, std::optional<std::string>>;
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // RGB, rows from the top
-
-  int at(int x, int y, int channel) const {
-    return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + channel]);
-  }
-};
-
-// Reads a binary PPM as the snapshot hook writes it: "P6\n<w> <h>\n255\n" and the pixels.
-bool readPpm(const fs::path& path, Picture& picture, size_t& fileSize) {
-  const std::string bytes = readFile(path);
-  fileSize = bytes.size();
-  int width = 0, height = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed) != 2 || consumed == 0) {
-    return false;
-  }
-  const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  if (bytes.compare(0, header.size(), header) != 0) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels = bytes.substr(header.size());
-  return picture.pixels.size() == static_cast<size_t>(width) * height * 3;
-}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -78,10 +53,7 @@ class WindowTest : public ::testing::Test {
     const fs::path path = home_ / ("snapshot-" + std::to_string(++snapshots_) + ".ppm");
     hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
     const RunResult result = run(arguments, hooks);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    Picture picture;
-    size_t fileSize = 0;
-    EXPECT_TRUE(readPpm(path, picture, fileSize)) << path;
+    const Picture picture = snapshotOfRun(result, path);
     const std::string line = "launcher snapshot: " + path.string() + " (" + std::to_string(picture.width) + "x" +
                              std::to_string(picture.height) + ")\n";
     EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
@@ -161,11 +133,8 @@ TEST_F(WindowTest, SnapshotIsTheLayoutSizeTimesTheScale) {
 TEST_F(WindowTest, SnapshotFileHoldsTheTopRowFirst) {
   const fs::path path = home_ / "hub.ppm";
   const RunResult result = run({}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_SNAPSHOT", path.string()}});
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  Picture picture;
-  size_t fileSize = 0;
-  ASSERT_TRUE(readPpm(path, picture, fileSize));
-  EXPECT_EQ(fileSize, 16u + 1180u * 780u * 3u);
+  const Picture picture = snapshotOfRun(result, path);
+  EXPECT_EQ(readFile(path).size(), 16u + 1180u * 780u * 3u);
 
   // Where nothing is drawn the background gradient shows: dark at the top, lighter at the bottom.
   EXPECT_TRUE(near(picture, 0, 0, 9, 34, 14)) << picture.at(0, 0, 0) << "," << picture.at(0, 0, 1);

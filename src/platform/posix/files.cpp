@@ -152,4 +152,33 @@ bool copyFileContents(const std::filesystem::path& source, const std::filesystem
   return true;
 }
 
+namespace {
+
+bool flushDescriptor(int fd, bool folder, std::error_code& error) {
+  Descriptor held(fd);
+  if (held.get() < 0) return error = lastError(), false;
+  while (::fsync(held.get()) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems (and FUSE ones) cannot flush a folder and say so; there is nothing more to do.
+    if (folder && (errno == EINVAL || errno == ENOTSUP)) break;
+    return error = lastError(), false;
+  }
+  if (held.close() != 0) return error = lastError(), false;
+  return true;
+}
+
+}  // namespace
+
+bool flushFileToDisk(const std::filesystem::path& file, std::error_code& error) {
+  error.clear();
+  // fsync writes the file's data whichever descriptor asks, a read-only one included.
+  return flushDescriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC), false, error);
+}
+
+bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& error) {
+  error.clear();
+  const std::filesystem::path name = folder.empty() ? std::filesystem::path(".") : folder;
+  return flushDescriptor(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true, error);
+}
+
 }  // namespace tovrik::launcher

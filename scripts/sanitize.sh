@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the project with sanitizers and runs tests under them:
+#   address  the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/);
+#   thread   the tests of the threaded code under ThreadSanitizer (build-tsan/).
+# With no argument both run. A finding ends the program that has it, and every report, also one
+# from a program a test started, is written to the build folder's sanitizer-reports/: any report
+# there fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
+
+# The tests of code that runs threads: the settings client, the release check, the disc search,
+# the move job and the install.
+thread_tests='^(SettingsBridge|ReleaseCheckEndToEnd|DownloadWithCurl|DiscSearchThread|SearchFixture|MoveInstall|FinishMoveInstall|MoveRun|InstallAssets|InstallLayout|SampleDiscInstall)\.'
+
+status=0
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    address) build=build-asan ;;
+    thread) build=build-tsan ;;
+    *) echo "usage: $0 [address] [thread]" >&2; exit 2 ;;
+  esac
+  start=$SECONDS
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=ON -DVANTREL_SANITIZE="$kind" \
+    >/dev/null
+  # The test programs and what they run (the package and the tools), not the benchmarks.
+  cmake --build "$build" --target unit_tests e2e_tests
+  built=$SECONDS
+  reports=$root/$build/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  # exitcode: a program that a finding ends is not taken for one that failed as a test expects.
+  common="log_path=$reports/report:exitcode=86:print_stacktrace=1"
+  export ASAN_OPTIONS="$common:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="$common:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer/leaks.supp:print_suppressions=1"
+  export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
+  filter=()
+  [ "$kind" = thread ] && filter=(-R "$thread_tests")
+  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 \
+     ctest --output-on-failure -j2 --timeout 1800 "${filter[@]}") || status=1
+  found=$(grep -l "SUMMARY:" "$reports"/* 2>/dev/null || true)
+  if [ -n "$found" ]; then
+    for report in $found; do
+      echo "---- $report"
+      cat "$report"
+    done
+    echo "$kind sanitizer: findings in $(echo "$found" | wc -l) report(s) above." >&2
+    status=1
+  fi
+  echo "$kind sanitizer: built in $((built - start)) s, tests ran in $((SECONDS - built)) s."
+done
+exit $status
