@@ -13,7 +13,7 @@ kinds=("$@")
 
 # The tests of code that runs threads: the settings client, the release check, the disc search,
 # the move job and the install.
-thread_tests='^(SettingsBridge|ReleaseCheckEndToEnd|DownloadWithCurl|DiscSearchThread|SearchFixture|MoveInstall|FinishMoveInstall|MoveRun|InstallAssets|InstallLayout|SampleDiscInstall)\.'
+thread_tests='^(ReadBackWorker|WriteHasher|SettingsBridge|ReleaseCheckEndToEnd|DownloadWithCurl|DiscSearchThread|SearchFixture|MoveInstall|FinishMoveInstall|MoveRun|InstallAssets|InstallLayout|SampleDiscInstall)\.'
 
 status=0
 for kind in "${kinds[@]}"; do
