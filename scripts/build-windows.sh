@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows launcher from Debian 12 with MinGW-w64: installs what it needs (Debian
-# packages only), unpacks Debian's SDL2 and Dear ImGui source packages, builds SDL2 statically into
-# a prefix, then configures and builds the project into build-windows/. The ready folder is
+# packages only), unpacks Debian's SDL2 and Dear ImGui source packages, builds SDL2 and GoogleTest
+# statically into a prefix, then configures and builds the project into build-windows/. The ready folder is
 # build-windows/package/ (corvel-launcher.exe, the stand-in corvel.exe and the tests' helpers).
 # Extra arguments go to the project's CMake configure step (e.g. -DVANTREL_TESTS=OFF).
 set -euo pipefail
@@ -51,6 +51,15 @@ if [ ! -f "$prefix/lib/libSDL2.a" ]; then
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF > "$out/sdl2-configure.log"
   cmake --build "$out/sdl2-build" > "$out/sdl2-build.log"
   cmake --install "$out/sdl2-build" > "$out/sdl2-install.log"
+fi
+
+# GoogleTest for the test programs, static, into the same prefix.
+if [ ! -f "$prefix/lib/libgtest.a" ]; then
+  cmake -S /usr/src/googletest -B "$out/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${launchers[@]}" \
+    -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF > "$out/gtest-configure.log"
+  cmake --build "$out/gtest-build" > "$out/gtest-build.log"
+  cmake --install "$out/gtest-build" > "$out/gtest-install.log"
 fi
 
 # stb's headers: Debian's copies, the ones the Linux build uses.

@@ -32,6 +32,10 @@ bool interruptProcess(long id);
 int killedExitCode();
 int interruptedExitCode();
 
+// The SDL video driver for window tests run in the test process: on Linux the X display the suite
+// runs under (xvfb-run), or SDL's offscreen driver without one; on Windows the system's own.
+std::string windowTestVideoDriver();
+
 // Sockets for the local HTTP server. A socket is an opaque number; kNoSocket is none.
 using SocketId = std::intptr_t;
 inline constexpr SocketId kNoSocket = -1;

@@ -44,6 +44,8 @@ bool interruptProcess(long id) { return id > 0 && ::kill(static_cast<pid_t>(id),
 int killedExitCode() { return 128 + SIGKILL; }
 int interruptedExitCode() { return 128 + SIGINT; }
 
+std::string windowTestVideoDriver() { return std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen"; }
+
 SocketId listenOnLoopback(int& port) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return kNoSocket;

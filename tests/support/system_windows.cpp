@@ -82,6 +82,8 @@ bool interruptProcess(long id) {
 int killedExitCode() { return 137; }
 int interruptedExitCode() { return kControlCExit; }
 
+std::string windowTestVideoDriver() { return "windows"; }
+
 SocketId listenOnLoopback(int& port) {
   startWinsock();
   const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
