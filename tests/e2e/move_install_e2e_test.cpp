@@ -164,8 +164,9 @@ TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
 // A launcher killed while it copies the installation to another volume leaves a marked, partial
 // copy; the next Move to the same folder removes it and puts the installation there, not inside it.
 TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
-  const fs::path other = otherVolumeFolder(temp.path());
-  if (other.empty()) GTEST_SKIP() << "no second volume at /dev/shm";
+  std::string whyNot;
+  const fs::path other = tovrik::testing::otherVolumeFolder(temp.path(), whyNot);
+  if (other.empty()) GTEST_SKIP() << whyNot;
   const fs::path folder = installed();
   const fs::path target = other / ("vantrel-move-killed-e2e-" + temp.path().filename().string());
   struct Remove {
