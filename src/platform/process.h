@@ -13,9 +13,11 @@
 
 namespace tovrik::launcher {
 
-// The Windows command line for a program and its arguments: every piece quoted, the trailing run
-// of backslashes of each piece doubled before its closing quote, nothing else escaped. Returns no
-// value when an argument is not valid UTF-8. The Windows build hands this to CreateProcess.
+// The Windows command line for a program and its arguments: every piece quoted, a double quote
+// inside a piece escaped with a backslash, and each run of backslashes that stands before a quote
+// (the closing one included) doubled, so that the child's parser gives every argument back as it
+// was. Returns no value when an argument is not valid UTF-8. The Windows build hands this to
+// CreateProcess.
 std::optional<std::u16string> buildCommandLine(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments);
 
