@@ -56,6 +56,11 @@ std::filesystem::path findProgram(const std::string& name);
 // The tar program extractZip uses, or an empty path when the system has none.
 std::filesystem::path systemTarProgram();
 
+// The system's own curl: curl.exe in the Windows system folder, curl from PATH on Linux. An empty
+// path when there is none, with `error` set to "no system folder" (Linux: PATH names no folder)
+// or "curl.exe is not available".
+std::filesystem::path systemCurlProgram(std::string& error);
+
 // Starts the program (working folder: its own folder) and ends the launcher with exit code 0.
 // Returns only when the start failed, and then reports nothing.
 void startAndExit(const std::filesystem::path& program, const std::vector<std::string>& arguments);

@@ -347,6 +347,17 @@ std::filesystem::path systemTarProgram() {
   return findProgram("bsdtar");
 }
 
+std::filesystem::path systemCurlProgram(std::string& error) {
+  // The Linux form of "curl.exe from the system folder": curl from the folders of PATH.
+  if (trimmed(environmentValue("PATH")).find_first_not_of(':') == std::string::npos) {
+    error = "no system folder";
+    return {};
+  }
+  const std::filesystem::path curl = findProgram("curl");
+  if (curl.empty()) error = "curl.exe is not available";
+  return curl;
+}
+
 bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
                 std::string& error) {
   const std::filesystem::path tar = systemTarProgram();

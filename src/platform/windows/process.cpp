@@ -35,7 +35,8 @@ std::mutex& startMutex() {
 
 // The job that children which end with the launcher belong to. Its only handle stays open for the
 // launcher's life; when the launcher ends, however it ends, the system closes the handle and the
-// job's limit ends every process in it.
+// job's limit ends every process in it. So the handle is deliberately never closed, and it is not
+// inheritable: a child holding a copy would keep the job alive.
 HANDLE launcherJob() {
   static const HANDLE job = [] {
     HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
@@ -175,12 +176,8 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   DWORD flags = windows::childRunsHidden(options) ? CREATE_NO_WINDOW : 0;
   // A child that ends with the launcher joins the launcher's job before it runs a single
   // instruction, so there is no moment in which the launcher could end and leave it behind.
-  HANDLE job = nullptr;
-  if (options.endWithLauncher) {
-    job = windows::launcherJob();
-    if (job == nullptr) return failed(::GetLastError());
-    flags |= CREATE_SUSPENDED;
-  }
+  const HANDLE job = options.endWithLauncher ? windows::launcherJob() : nullptr;
+  if (job != nullptr) flags |= CREATE_SUSPENDED;
   const std::wstring program = options.program.wstring();
   const std::wstring workingFolder = options.workingFolder.wstring();
   PROCESS_INFORMATION started{};
@@ -198,12 +195,9 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   Handle process(started.hProcess);
   Handle thread(started.hThread);
   if (job != nullptr) {
-    if (!::AssignProcessToJobObject(job, process.get())) {
-      const DWORD assignError = ::GetLastError();
-      ::TerminateProcess(process.get(), 1);
-      ::WaitForSingleObject(process.get(), INFINITE);
-      return failed(assignError);
-    }
+    // Joining can only fail where jobs do not nest (before Windows 8, inside a job of someone
+    // else's); the child then runs as children always did there, rather than not at all.
+    ::AssignProcessToJobObject(job, process.get());
     ::ResumeThread(thread.get());
   }
   state_->process = std::move(process);
@@ -292,6 +286,18 @@ std::filesystem::path systemTarProgram() {
   if (folder.empty()) return {};
   const std::filesystem::path tar = folder / L"tar.exe";
   return windows::isRegularFile(tar) ? tar : std::filesystem::path();
+}
+
+std::filesystem::path systemCurlProgram(std::string& error) {
+  const std::filesystem::path folder = windows::systemFolder();
+  if (folder.empty()) {
+    error = "no system folder";
+    return {};
+  }
+  const std::filesystem::path curl = folder / L"curl.exe";
+  if (windows::isRegularFile(curl)) return curl;
+  error = "curl.exe is not available";
+  return {};
 }
 
 bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,

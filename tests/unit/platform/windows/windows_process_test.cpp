@@ -241,5 +241,25 @@ TEST(WindowsProcess, ZipsAreUnpackedWithTheSystemFoldersTarOrRefusedWithoutIt) {
   }
 }
 
+TEST(WindowsProcess, CurlIsTheSystemFoldersOwn) {
+  std::string error;
+  const std::filesystem::path curl = systemCurlProgram(error);
+  if (curl.empty()) {
+    // Windows before 10 1803, and Wine, have none.
+    EXPECT_EQ(error, "curl.exe is not available");
+  } else {
+    EXPECT_EQ(curl.filename(), "curl.exe");
+    EXPECT_TRUE(curl.is_absolute());
+  }
+  // A curl.exe on the search path is not the system's own.
+  TempFolder folder;
+  writeFile(folder / "curl.exe", "MZ");
+  const std::string oldPath = environmentValue("PATH");
+  setEnvironment("PATH", pathText(folder.path()));
+  const std::filesystem::path withPath = systemCurlProgram(error);
+  setEnvironment("PATH", oldPath);
+  EXPECT_EQ(withPath, curl);
+}
+
 }  // namespace
 }  // namespace tovrik::launcher
