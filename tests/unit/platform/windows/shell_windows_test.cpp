@@ -7,7 +7,7 @@
 #include "platform/shell.h"
 #include "platform/windows/shell_rules.h"
 #include "support/temp_folder.h"
-#include "unit/platform/windows/test_child.h"
+#include "unit/platform/windows/test_child_windows.h"
 
 namespace tovrik::launcher {
 namespace {

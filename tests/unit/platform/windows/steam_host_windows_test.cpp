@@ -10,7 +10,7 @@
 #include "platform/self.h"
 #include "platform/windows/steam_host_rules.h"
 #include "support/temp_folder.h"
-#include "unit/platform/windows/test_child.h"
+#include "unit/platform/windows/test_child_windows.h"
 
 namespace tovrik::launcher {
 namespace {

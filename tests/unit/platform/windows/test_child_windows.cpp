@@ -1,4 +1,4 @@
-#include "unit/platform/windows/test_child.h"
+#include "unit/platform/windows/test_child_windows.h"
 
 #include <chrono>
 #include <cstdio>

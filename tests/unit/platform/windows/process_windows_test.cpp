@@ -12,7 +12,7 @@
 #include "platform/windows/process_rules.h"
 #include "platform/windows/steam_host_rules.h"
 #include "support/temp_folder.h"
-#include "unit/platform/windows/test_child.h"
+#include "unit/platform/windows/test_child_windows.h"
 #include "unit/update/zip_bytes.h"
 
 namespace tovrik::launcher {
