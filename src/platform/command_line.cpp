@@ -47,11 +47,26 @@ bool appendUtf16(std::string_view text, std::u16string& out) {
   return true;
 }
 
-// Appends a quoted piece; a trailing run of backslashes is doubled so the closing quote stays one.
+// Appends a piece in double quotes, escaped so that the Windows command-line parser
+// (CommandLineToArgvW, the C run-time) gives it back unchanged: a double quote inside gets a
+// backslash, and a run of backslashes is doubled where it stands before a quote, the closing one
+// included. Backslashes anywhere else are taken literally by the parser and copied as they are.
 bool appendQuoted(std::string_view piece, std::u16string& commandLine) {
+  std::u16string wide;
+  if (!appendUtf16(piece, wide)) return false;
   commandLine += u'"';
-  if (!appendUtf16(piece, commandLine)) return false;
-  for (auto it = piece.rbegin(); it != piece.rend() && *it == '\\'; ++it) commandLine += u'\\';
+  size_t backslashes = 0;
+  for (const char16_t c : wide) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == u'"') backslashes = backslashes * 2 + 1;
+    commandLine.append(backslashes, u'\\');
+    backslashes = 0;
+    commandLine += c;
+  }
+  commandLine.append(backslashes * 2, u'\\');
   commandLine += u'"';
   return true;
 }

@@ -13,9 +13,11 @@
 
 namespace tovrik::launcher {
 
-// The Windows command line for a program and its arguments: every piece quoted, the trailing run
-// of backslashes of each piece doubled before its closing quote, nothing else escaped. Returns no
-// value when an argument is not valid UTF-8. The Windows build hands this to CreateProcess.
+// The Windows command line for a program and its arguments: every piece quoted, a double quote
+// inside a piece escaped with a backslash, and each run of backslashes that stands before a quote
+// (the closing one included) doubled, so that the child's parser gives every argument back as it
+// was. Returns no value when an argument is not valid UTF-8. The Windows build hands this to
+// CreateProcess.
 std::optional<std::u16string> buildCommandLine(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments);
 
@@ -53,6 +55,11 @@ std::filesystem::path findProgram(const std::string& name);
 
 // The tar program extractZip uses, or an empty path when the system has none.
 std::filesystem::path systemTarProgram();
+
+// The system's own curl: curl.exe in the Windows system folder, curl from PATH on Linux. An empty
+// path when there is none, with `error` set to "no system folder" (Linux: PATH names no folder)
+// or "curl.exe is not available".
+std::filesystem::path systemCurlProgram(std::string& error);
 
 // Starts the program (working folder: its own folder) and ends the launcher with exit code 0.
 // Returns only when the start failed, and then reports nothing.

@@ -4,6 +4,12 @@
 # libGL itself (libgl1, which SDL loads anyway) rather than GLVND's libOpenGL.
 set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED)
+# A build that cannot use Debian's libraries (the Windows cross build) names an unpacked imgui
+# source package instead; it is compiled with stb_image and sets the same variables.
+set(VANTREL_IMGUI_SOURCE_DIR "" CACHE PATH "Unpacked imgui 1.86 sources to build instead of libimgui-dev")
+if(VANTREL_IMGUI_SOURCE_DIR)
+include(${CMAKE_SOURCE_DIR}/cmake/imgui_from_source.cmake)
+else()
 find_path(VANTREL_IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
 find_library(VANTREL_IMGUI_LIBRARY NAMES imgui REQUIRED)
 find_path(VANTREL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
@@ -27,6 +33,7 @@ if(VANTREL_SANITIZE STREQUAL "address")
                -fno-sanitize=bounds)
 endif()
 target_sources(vantrel PRIVATE ${VANTREL_IMGUI_BACKEND_SOURCES})
+endif()
 
 # The interface font comes from a Debian font package (SIL Open Font License).
 set(VANTREL_INTERFACE_FONT /usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf

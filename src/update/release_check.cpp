@@ -152,11 +152,9 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
   if ((!address.starts_with("https://") && !testAddress) || holdsAnyOf(address, " \""))
     return fail(error, "only https");
 
-  // The Linux form of "curl.exe from the system folder": curl from the folders of PATH.
-  if (trimmed(environmentValue("PATH")).find_first_not_of(':') == std::string::npos)
-    return fail(error, "no system folder");
-  const fs::path curl = findProgram("curl");
-  if (curl.empty()) return fail(error, "curl.exe is not available");
+  std::string toolError;
+  const fs::path curl = systemCurlProgram(toolError);
+  if (curl.empty()) return fail(error, toolError);
 
   removeStalePartFiles(destination);
   const fs::path part = partFileFor(destination);

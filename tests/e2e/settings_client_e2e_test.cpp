@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "platform/self.h"
 #include "settings/settings_client.h"
 #include "support/environment_guard.h"
 #include "support/run_program.h"
@@ -188,14 +189,8 @@ TEST_F(SettingsBridge, AGameThatCrashesAtOnceLeavesNothingLoaded) {
                                 pathText(install / "no-game.exe") + ").");
 }
 
-// Whether the process has ended: no longer listed, or a zombie waiting for its parent.
-bool processEnded(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t nameEnd = line.rfind(')');
-  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] == 'Z';
-}
+// Whether the process has ended: no longer there, or a zombie waiting for its parent.
+bool processEnded(long pid) { return !processIsRunning(pid); }
 
 TEST_F(SettingsBridge, AGameThatHangsOrFloodsIsStoppedAndReportedWithRetry) {
   env.set("CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", "2");

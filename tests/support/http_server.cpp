@@ -1,12 +1,5 @@
 #include "support/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
 
 namespace tovrik::testing {
@@ -35,29 +28,15 @@ const char* reasonPhrase(int status) {
 }  // namespace
 
 LocalHttpServer::LocalHttpServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw std::runtime_error("socket failed");
-  const int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // 127.0.0.1, never any other address
-  address.sin_port = 0;                              // the system picks a free port
-  socklen_t length = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
+  listener_ = listenOnLoopback(port_);
+  if (listener_ == kNoSocket) throw std::runtime_error("cannot listen on 127.0.0.1");
   thread_ = std::thread([this] { serve(); });
 }
 
 LocalHttpServer::~LocalHttpServer() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
-  ::close(listener_);
+  closeSocket(listener_);
 }
 
 void LocalHttpServer::setReply(const std::string& path, HttpReply reply) {
@@ -76,25 +55,22 @@ std::vector<std::string> LocalHttpServer::requests() const {
 
 void LocalHttpServer::serve() {
   while (!stopping_) {
-    pollfd entry{listener_, POLLIN, 0};
-    if (::poll(&entry, 1, kPollMilliseconds) <= 0) continue;
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
+    const SocketId connection = acceptConnection(listener_, kPollMilliseconds);
+    if (connection == kNoSocket) continue;
     handle(connection);
-    ::close(connection);
+    closeSocket(connection);
   }
 }
 
-void LocalHttpServer::handle(int connection) {
+void LocalHttpServer::handle(SocketId connection) {
   // The request head, up to its blank line.
   std::string head;
   while (!stopping_ && head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequestHead) {
-    pollfd entry{connection, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, kPollMilliseconds);
-    if (ready < 0 && errno != EINTR) return;
-    if (ready <= 0) continue;
+    const int ready = waitReadable(connection, kPollMilliseconds);
+    if (ready < 0) return;
+    if (ready == 0) continue;
     char block[4096];
-    const ssize_t count = ::recv(connection, block, sizeof block, 0);
+    const long count = receiveSome(connection, block, sizeof block);
     if (count <= 0) return;
     head.append(block, static_cast<size_t>(count));
   }
@@ -123,10 +99,9 @@ void LocalHttpServer::handle(int connection) {
   if (reply.neverAnswer) {
     // Hold the connection without a word until the client closes it or the server stops.
     while (!stopping_) {
-      pollfd entry{connection, POLLIN, 0};
-      if (::poll(&entry, 1, kPollMilliseconds) <= 0) continue;
+      if (waitReadable(connection, kPollMilliseconds) <= 0) continue;
       char block[256];
-      if (::recv(connection, block, sizeof block, 0) <= 0) return;
+      if (receiveSome(connection, block, sizeof block) <= 0) return;
     }
     return;
   }
@@ -139,16 +114,14 @@ void LocalHttpServer::handle(int connection) {
 
   size_t sent = 0;
   while (sent < response.size() && !stopping_) {
-    pollfd entry{connection, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, kPollMilliseconds);
-    if (ready < 0 && errno != EINTR) return;
-    if (ready <= 0) continue;
-    // MSG_NOSIGNAL: a client that hangs up early must not end the test process with SIGPIPE.
-    const ssize_t count = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+    const int ready = waitWritable(connection, kPollMilliseconds);
+    if (ready < 0) return;
+    if (ready == 0) continue;
+    const long count = sendSome(connection, response.data() + sent, response.size() - sent);
     if (count <= 0) return;
     sent += static_cast<size_t>(count);
   }
-  ::shutdown(connection, SHUT_WR);
+  shutdownSending(connection);
 }
 
 }  // namespace tovrik::testing

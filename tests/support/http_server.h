@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/system.h"
+
 namespace tovrik::testing {
 
 struct HttpReply {
@@ -44,9 +46,9 @@ class LocalHttpServer {
 
  private:
   void serve();
-  void handle(int connection);
+  void handle(SocketId connection);
 
-  int listener_ = -1;
+  SocketId listener_ = kNoSocket;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

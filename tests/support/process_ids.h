@@ -2,7 +2,7 @@
 // that has ended, and a child that keeps running until the test lets it go.
 #pragma once
 
-#include "platform/process.h"
+#include <memory>
 
 namespace tovrik::testing {
 
@@ -21,7 +21,8 @@ class SleepingProcess {
   long id() const { return id_; }
 
  private:
-  launcher::ChildProcess child_;
+  struct Child;
+  std::unique_ptr<Child> child_;
   long id_ = 0;
 };
 

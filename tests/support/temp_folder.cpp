@@ -1,17 +1,28 @@
 #include "support/temp_folder.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace tovrik::testing {
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
+  // A random name, made by this call alone: create_directory says whether the folder was new.
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path parent = std::filesystem::temp_directory_path();
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "vantrel-test-";
+    for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::error_code error;
+    if (std::filesystem::create_directory(parent / name, error)) {
+      std::filesystem::permissions(parent / name, std::filesystem::perms::owner_all, error);
+      root_ = parent / name;
+      return;
+    }
+  }
+  throw std::runtime_error("could not make a temporary folder in " + parent.string());
 }
 
 TempFolder::~TempFolder() {

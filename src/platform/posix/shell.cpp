@@ -106,19 +106,6 @@ fs::path knownFolder(KnownFolder folder) {
   return {};
 }
 
-fs::path defaultInstallFolder() {
-  const fs::path localAppData = knownFolder(KnownFolder::LocalAppData);
-  if (!localAppData.empty()) return localAppData / "TovrikVR";
-  std::error_code error;
-  return fs::current_path(error) / "tovrik-vr-data";
-}
-
-fs::path programsInstallFolder() {
-  const fs::path localAppData = knownFolder(KnownFolder::LocalAppData);
-  if (localAppData.empty()) return {};
-  return localAppData / "Programs" / "Project Vantrel";
-}
-
 fs::path cacheFolder() {
   const fs::path cacheHome = xdgBase("XDG_CACHE_HOME", ".cache");
   std::error_code error;
@@ -126,18 +113,6 @@ fs::path cacheFolder() {
       cacheHome.empty() ? fs::temp_directory_path(error) / "TovrikVR cache" : cacheHome / "TovrikVR";
   fs::create_directories(folder, error);
   return folder;
-}
-
-void removeOldBoxArt() {
-  const fs::path art = cacheFolder() / "art";
-  std::error_code error;
-  if (!fs::exists(art, error)) return;
-  const std::uintmax_t removed = fs::remove_all(art, error);
-  const bool incomplete = static_cast<bool>(error) || removed == static_cast<std::uintmax_t>(-1);
-  std::printf("removed the box art earlier versions downloaded (%s, %llu files)%s\n", pathText(art).c_str(),
-              static_cast<unsigned long long>(removed == static_cast<std::uintmax_t>(-1) ? 0 : removed),
-              incomplete ? " - not all of it" : "");
-  std::fflush(stdout);
 }
 
 void openUrl(const std::string& address) {

@@ -2,7 +2,6 @@
 // same tree, hostile and damaged file tables are refused without writing outside the target,
 // and a run killed halfway never leaves a partial `assets` folder.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,12 +21,15 @@
 #include "support/environment_guard.h"
 #include "support/process_ids.h"
 #include "support/run_program.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
 using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::interruptedExitCode;
+using tovrik::testing::interruptProcess;
 using tovrik::testing::readFile;
 using tovrik::testing::RunRequest;
 using tovrik::testing::runProgram;
@@ -443,10 +445,10 @@ TEST(SampleDiscInstall, CtrlCRemovesTheExtractionBeforeTheRunEnds) {
   const long id = std::stol(output.substr(at + 14));
   const auto partial = install / ("assets.partial." + std::to_string(id));
   EXPECT_TRUE(std::filesystem::is_directory(partial / "dataDir"));
-  ASSERT_EQ(::kill(static_cast<pid_t>(id), SIGINT), 0);
+  ASSERT_TRUE(interruptProcess(id));
   while (child.readOutput(output, std::chrono::milliseconds(500))) {
   }
-  EXPECT_EQ(child.wait(), 128 + SIGINT) << output;
+  EXPECT_EQ(child.wait(), interruptedExitCode()) << output;
   // The run ended by the signal as soon as the install returned, before the child could print.
   EXPECT_EQ(output.find("CHILD-END"), std::string::npos) << output;
   EXPECT_FALSE(std::filesystem::exists(partial));

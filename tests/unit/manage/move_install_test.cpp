@@ -324,7 +324,7 @@ TEST(FinishMoveInstall, UnderTheMoveTestItPrintsAndEndsWithFive) {
   std::string message;
   EXPECT_EXIT(
       {
-        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.string().c_str(), "w", stdout);
         finishMoveInstall(job, root / "old", root / "new", "corvel-launcher.exe", true, message);
       },
       ::testing::ExitedWithCode(5), "");
@@ -333,7 +333,7 @@ TEST(FinishMoveInstall, UnderTheMoveTestItPrintsAndEndsWithFive) {
   job.copied = false;
   EXPECT_EXIT(
       {
-        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.string().c_str(), "w", stdout);
         finishMoveInstall(job, root / "old", root / "new", "corvel-launcher.exe", true, message);
       },
       ::testing::ExitedWithCode(5), "");

@@ -12,7 +12,6 @@
 #include "online/coop_saves.h"
 #include "online/online_code.h"
 #include "online/online_config.h"
-#include "platform/posix/network_rules.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -275,7 +274,7 @@ TEST(OnlineFuzz, OnlineConfFromRandomFiles) {
   }
 }
 
-TEST(OnlineFuzz, CoopNamesRouteTablesAndAdapters) {
+TEST(OnlineFuzz, CoopNamesAndAdapters) {
   Hostile hostile(1805);
   for (int round = 0; round < 20000; ++round) {
     const std::string name = hostile.below(2) ? hostile.from("0123456789- :a", 17) : hostile.bytes(20);
@@ -290,13 +289,6 @@ TEST(OnlineFuzz, CoopNamesRouteTablesAndAdapters) {
       EXPECT_EQ(coopSaveLabel(name), name);
     }
 
-    const std::string table = hostile.below(2) ? hostile.bytes(300) : hostile.from("0123456789ABCDEF \t\neth", 400);
-    const posix::RouteTableChoice route = posix::bestRouteFromTable(table, 0x01010101);
-    if (route.found) {
-      EXPECT_FALSE(route.interfaceName.empty()) << table;
-    }
-    posix::adapterKindFromSysfs(static_cast<int>(hostile.below(70000)) - 1, hostile.bytes(100));
-    posix::ueventValue(hostile.bytes(100), "DEVTYPE");
   }
 
   // Made-up adapter lists with random addresses, prefixes and kinds.

@@ -11,7 +11,7 @@ struct BuilderCase {
   std::u16string expected;
 };
 
-TEST(BuildCommandLine, QuotesEveryPieceAndDoublesOnlyTrailingBackslashes) {
+TEST(BuildCommandLine, QuotesEveryPieceAndEscapesQuotesAndTheBackslashesBeforeThem) {
   const BuilderCase cases[] = {
       {"C:\\Windows\\tar.exe", {}, u"\"C:\\Windows\\tar.exe\""},
       {"C:\\Windows\\tar.exe",
@@ -20,8 +20,11 @@ TEST(BuildCommandLine, QuotesEveryPieceAndDoublesOnlyTrailingBackslashes) {
       {"C:\\odd\\", {}, u"\"C:\\odd\\\\\""},
       {"p", {""}, u"\"p\" \"\""},
       {"p", {"a\\\\"}, u"\"p\" \"a\\\\\\\\\""},
-      // Inner backslashes and quotes are copied as they are.
-      {"p", {"a\\b\"c"}, u"\"p\" \"a\\b\"c\""},
+      // A quote inside gets a backslash, and the backslashes right before it are doubled; other
+      // inner backslashes are copied as they are.
+      {"p", {"a\\b\"c"}, u"\"p\" \"a\\b\\\"c\""},
+      {"p", {"x\\\"y"}, u"\"p\" \"x\\\\\\\"y\""},
+      {"p", {"\"", "\\\\\""}, u"\"p\" \"\\\"\" \"\\\\\\\\\\\"\""},
       {"p", {"gr\xC3\xBC\xC3\x9F \xF0\x9F\x8E\xAE"}, u"\"p\" \"gr\u00FC\u00DF \U0001F3AE\""},
   };
   for (const BuilderCase& c : cases) {

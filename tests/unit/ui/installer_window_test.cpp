@@ -17,6 +17,7 @@
 #include "manage/folder_rules.h"
 #include "platform/interrupt.h"
 #include "support/environment_guard.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 #include "ui/installer_window.h"
 
@@ -50,7 +51,7 @@ class InstallerWindowTest : public ::testing::TestWithParam<float> {
   // cannot reach the display.
   static void SetUpTestSuite() {
     suiteEnvironment_ = new EnvironmentGuard();
-    suiteEnvironment_->set("SDL_VIDEODRIVER", std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen");
+    suiteEnvironment_->set("SDL_VIDEODRIVER", testing::windowTestVideoDriver());
     suiteEnvironment_->set("CORVEL_LAUNCHER_TEST_DISPLAY", std::nullopt);
     // Mesa would keep its shader cache in the real home folder.
     suiteEnvironment_->set("MESA_SHADER_CACHE_DISABLE", "true");

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/process.h"
+
 namespace tovrik::testing {
 namespace {
 
@@ -26,24 +28,28 @@ long endedProcessId() {
   return idFromLine(output);
 }
 
-SleepingProcess::SleepingProcess() {
+struct SleepingProcess::Child {
+  launcher::ChildProcess process;
+};
+
+SleepingProcess::SleepingProcess() : child_(std::make_unique<Child>()) {
   launcher::ChildOptions options;
   options.program = launcher::findProgram("sh");
   options.arguments = {"-c", "echo $$; exec sleep 600"};
   options.output = launcher::StreamMode::Capture;
   std::string error;
-  if (!child_.start(options, error)) return;
+  if (!child_->process.start(options, error)) return;
   std::string output;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-         child_.readOutput(output, std::chrono::milliseconds(200))) {
+         child_->process.readOutput(output, std::chrono::milliseconds(200))) {
   }
   id_ = idFromLine(output);
 }
 
 SleepingProcess::~SleepingProcess() {
-  if (child_.running()) child_.kill();
-  child_.wait();
+  if (child_->process.running()) child_->process.kill();
+  child_->process.wait();
 }
 
 }  // namespace tovrik::testing

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows launcher from Debian 12 with MinGW-w64: installs what it needs (Debian
+# packages only), unpacks Debian's SDL2 and Dear ImGui source packages, builds SDL2 and GoogleTest
+# statically into a prefix, then configures and builds the project into build-windows/. The ready folder is
+# build-windows/package/ (corvel-launcher.exe, the stand-in corvel.exe and the tests' helpers).
+# Extra arguments go to the project's CMake configure step (e.g. -DVANTREL_TESTS=OFF).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out="$root/build-windows"
+sources="$out/sources"
+prefix="$out/prefix"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+launchers=()
+command -v ccache >/dev/null && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+scripts/install-packages.sh packages-build.txt packages-test.txt packages-windows.txt
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+# Source packages: a deb-src twin of the machine's Debian sources (same addresses, suites, keys).
+deb_src_file=/etc/apt/sources.list.d/vantrel-deb-src.sources
+if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
+  twin=$(mktemp)
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    # Every stanza that lists binary packages, as the same stanza for source packages.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:([^\n]*[ \t])?deb([ \t\n]|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      /etc/apt/sources.list.d/debian.sources > "$twin"
+  else
+    deb_src_file=/etc/apt/sources.list.d/vantrel-deb-src.list
+    grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$twin"
+  fi
+  "${sudo_cmd[@]}" install -m 644 "$twin" "$deb_src_file"
+  rm -f "$twin"
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
+
+mkdir -p "$sources"
+if ! compgen -G "$sources/libsdl2-2*/CMakeLists.txt" >/dev/null || ! compgen -G "$sources/imgui-1*/imgui.cpp" >/dev/null; then
+  (cd "$sources" && apt-get source -qq libsdl2 imgui)
+fi
+sdl_source=$(compgen -G "$sources/libsdl2-2*/CMakeLists.txt" | head -n1 | xargs dirname)
+imgui_source=$(compgen -G "$sources/imgui-1*/imgui.cpp" | head -n1 | xargs dirname)
+
+# SDL2, static, into the prefix (once; a later run reuses it).
+if [ ! -f "$prefix/lib/libSDL2.a" ]; then
+  cmake -S "$sdl_source" -B "$out/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${launchers[@]}" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF > "$out/sdl2-configure.log"
+  cmake --build "$out/sdl2-build" > "$out/sdl2-build.log"
+  cmake --install "$out/sdl2-build" > "$out/sdl2-install.log"
+fi
+
+# GoogleTest for the test programs, static, into the same prefix.
+if [ ! -f "$prefix/lib/libgtest.a" ]; then
+  cmake -S /usr/src/googletest -B "$out/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${launchers[@]}" \
+    -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF > "$out/gtest-configure.log"
+  cmake --build "$out/gtest-build" > "$out/gtest-build.log"
+  cmake --install "$out/gtest-build" > "$out/gtest-install.log"
+fi
+
+# stb's headers: Debian's copies, the ones the Linux build uses.
+mkdir -p "$prefix/include/stb"
+cp -u /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h /usr/include/stb/stb_truetype.h "$prefix/include/stb/"
+
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTREL_WINDOWS_PREFIX="$prefix" \
+  -DVANTREL_IMGUI_SOURCE_DIR="$imgui_source" "${launchers[@]}" "$@"
+cmake --build "$out"
+
+# A statically linked launcher imports system DLLs only.
+imports=$(x86_64-w64-mingw32-objdump -p "$out/package/corvel-launcher.exe" | sed -n 's/^\s*DLL Name: //p')
+for dll in $imports; do
+  case "${dll,,}" in
+    lib*|sdl2*) echo "corvel-launcher.exe needs $dll beside it" >&2; exit 1 ;;
+  esac
+done
+echo "Windows package: $out/package (imports: $(echo $imports))"

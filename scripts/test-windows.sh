@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Windows launcher and its tests (scripts/build-windows.sh) and runs the whole suite
+# under Wine, on a virtual display with Mesa's software renderer. Wine gets a HOME and a prefix of
+# its own in a temporary folder, removed at the end: it never writes into the real home, and its
+# desktop and menu folders are not the user's. Extra arguments go to ctest (e.g. -R Unit).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-wine-XXXXXX")
+cleanup() {
+  WINEPREFIX="$scratch/prefix" HOME="$scratch/home" wineserver -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+mkdir -p "$scratch/home" "$scratch/tmp"
+export HOME="$scratch/home"
+export WINEPREFIX="$scratch/prefix"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export TMPDIR="$scratch/tmp"
+export WINEDEBUG=-all
+# No menu entries or desktop links, no .NET or Gecko installers.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+export LIBGL_ALWAYS_SOFTWARE=1
+
+# One virtual display for the prefix's start and every test; a persistent, warmed server, so that
+# each test's Wine process starts quickly and is not held open after it ends.
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  set -euo pipefail
+  wine wineboot --init >/dev/null 2>&1
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+  cd build-windows
+  ctest --output-on-failure -j2 --timeout 900 "$@"
+' test-windows "$@"

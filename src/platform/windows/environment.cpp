@@ -1,0 +1,27 @@
+#include "platform/environment.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "platform/windows/wide.h"
+
+namespace tovrik::launcher {
+
+std::vector<std::pair<std::string, std::string>> environmentVariables() {
+  std::vector<std::pair<std::string, std::string>> variables;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  if (!block) return variables;
+  // NAME=VALUE entries, each ended by a null, the block by an empty entry. Entries whose name
+  // starts with "=" are the shell's per-drive current folders, not variables.
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring_view text(entry);
+    const size_t equals = text.find(L'=', 1);
+    if (text.front() == L'=' || equals == std::wstring_view::npos) continue;
+    variables.emplace_back(windows::narrow(text.substr(0, equals)), windows::narrow(text.substr(equals + 1)));
+  }
+  ::FreeEnvironmentStringsW(block);
+  return variables;
+}
+
+}  // namespace tovrik::launcher

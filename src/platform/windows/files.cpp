@@ -1,0 +1,79 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/windows/owned.h"
+
+namespace tovrik::launcher {
+namespace {
+
+// CloseHandle for the owned handles of this file.
+void closeHandle(HANDLE handle) { ::CloseHandle(handle); }
+using Handle = windows::Owned<HANDLE, closeHandle>;
+
+// Calls that report failure with INVALID_HANDLE_VALUE give an empty handle instead.
+Handle openFile(const std::filesystem::path& path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags) {
+  HANDLE file = ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+  return Handle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+}  // namespace
+
+bool isFileInUse(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return false;
+  // Opening for writing with no sharing fails while any other handle is open on the file, and
+  // while a running program or a loaded library maps it.
+  if (openFile(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)) return false;
+  const DWORD reason = ::GetLastError();
+  return reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION;
+}
+
+namespace {
+
+std::error_code lastError() { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); }
+
+}  // namespace
+
+bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
+                      std::error_code& error) {
+  error.clear();
+  // Backup semantics let a folder open too, so that it is refused as not a regular file.
+  const Handle in = openFile(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS);
+  if (!in) return error = lastError(), false;
+  BY_HANDLE_FILE_INFORMATION facts{};
+  if (!::GetFileInformationByHandle(in.get(), &facts)) return error = lastError(), false;
+  if (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return error = std::make_error_code(std::errc::invalid_argument), false;
+  // The read-only attribute is what Windows keeps of the permission bits.
+  const DWORD readOnly = facts.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+  Handle out = openFile(destination, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (!out) return error = lastError(), false;
+
+  constexpr DWORD kChunk = 1 << 20;
+  std::string buffer(kChunk, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(in.get(), buffer.data(), kChunk, &got, nullptr)) return error = lastError(), false;
+    if (got == 0) break;
+    for (DWORD written = 0; written < got;) {
+      DWORD put = 0;
+      if (!::WriteFile(out.get(), buffer.data() + written, got - written, &put, nullptr)) {
+        return error = lastError(), false;
+      }
+      written += put;
+    }
+  }
+  // Closing reports a delayed write error of some file systems; the attribute comes last, as a
+  // read-only file could not have been written.
+  if (!::CloseHandle(out.release())) return error = lastError(), false;
+  if (readOnly != 0 && !::SetFileAttributesW(destination.c_str(), readOnly)) {
+    return error = lastError(), false;
+  }
+  return true;
+}
+
+}  // namespace tovrik::launcher

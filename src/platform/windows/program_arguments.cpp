@@ -1,0 +1,49 @@
+#include "platform/program_arguments.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/windows/wide.h"
+
+namespace tovrik::launcher {
+namespace {
+
+// Set before main runs, so that everything the launcher prints or reads on the console is UTF-8.
+struct ConsoleCodePages {
+  ConsoleCodePages() {
+    ::SetConsoleCP(CP_UTF8);
+    ::SetConsoleOutputCP(CP_UTF8);
+  }
+};
+const ConsoleCodePages consoleCodePages;
+
+// LocalFree for the splitter's array.
+struct SplitArguments {
+  LPWSTR* values = nullptr;
+  ~SplitArguments() {
+    if (values) ::LocalFree(values);
+  }
+};
+
+}  // namespace
+
+void useUtf8Arguments(int& argc, char**& argv) {
+  // The texts and the pointer array live as long as the process, as argv itself does.
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int count = 0;
+  SplitArguments split{::CommandLineToArgvW(::GetCommandLineW(), &count)};
+  if (!split.values || count < 0) return;
+  texts.clear();
+  for (int i = 0; i < count; ++i) texts.push_back(windows::narrow(split.values[i]));
+  pointers.clear();
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  argc = count;
+  argv = pointers.data();
+}
+
+}  // namespace tovrik::launcher

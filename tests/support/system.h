@@ -1,0 +1,56 @@
+// The few system calls the test support needs, behind one portable face: environment variables,
+// other processes, and sockets on the loopback address. system_posix.cpp and system_windows.cpp
+// implement it; the build compiles the one of its system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tovrik::testing {
+
+// The variable's value (UTF-8), or none when it is not set.
+std::optional<std::string> environmentVariable(const std::string& name);
+
+// Sets the variable (a value) or removes it (no value) for this process and the children it
+// starts afterwards.
+void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value);
+
+// Whether a process with this id exists (a zombie that was not yet reaped counts).
+bool processExists(long id);
+
+// Ends the process at once, as kill -9 would; the exit code it then reports is killedExitCode().
+void killProcess(long id);
+
+// Asks the process to stop as Ctrl-C in its terminal would (SIGINT; on Windows Ctrl-Break to
+// the process group the child leads). False when the request could not be sent.
+bool interruptProcess(long id);
+
+// The exit code a run reports when it was killed (killProcess, a kill point), or when it ended
+// because of an interrupt it did not survive.
+int killedExitCode();
+int interruptedExitCode();
+
+// The SDL video driver for window tests run in the test process: on Linux the X display the suite
+// runs under (xvfb-run), or SDL's offscreen driver without one; on Windows the system's own.
+std::string windowTestVideoDriver();
+
+// Sockets for the local HTTP server. A socket is an opaque number; kNoSocket is none.
+using SocketId = std::intptr_t;
+inline constexpr SocketId kNoSocket = -1;
+
+// A listening socket on 127.0.0.1 on a port the system picks (returned in `port`), or kNoSocket.
+SocketId listenOnLoopback(int& port);
+// A connection accepted within the time, or kNoSocket.
+SocketId acceptConnection(SocketId listener, int milliseconds);
+// 1 when the socket can be read (or written) now or within the time, 0 when not, -1 on an error.
+int waitReadable(SocketId socket, int milliseconds);
+int waitWritable(SocketId socket, int milliseconds);
+// Bytes received or sent; 0 or less when the connection is closed or failed.
+long receiveSome(SocketId socket, char* buffer, std::size_t size);
+long sendSome(SocketId socket, const char* bytes, std::size_t size);
+void shutdownSending(SocketId socket);
+void closeSocket(SocketId socket);
+
+}  // namespace tovrik::testing

@@ -1,0 +1,93 @@
+#include "support/system.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tovrik::testing {
+namespace {
+
+int waitFor(SocketId socket, short events, int milliseconds) {
+  pollfd entry{static_cast<int>(socket), events, 0};
+  const int ready = ::poll(&entry, 1, milliseconds);
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  return ready > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value) {
+  if (value) ::setenv(name.c_str(), value->c_str(), 1);
+  else ::unsetenv(name.c_str());
+}
+
+bool processExists(long id) { return id > 0 && (::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH); }
+
+void killProcess(long id) {
+  if (id > 0) ::kill(static_cast<pid_t>(id), SIGKILL);
+}
+
+bool interruptProcess(long id) { return id > 0 && ::kill(static_cast<pid_t>(id), SIGINT) == 0; }
+
+// The shell's convention: 128 plus the signal's number.
+int killedExitCode() { return 128 + SIGKILL; }
+int interruptedExitCode() { return 128 + SIGINT; }
+
+std::string windowTestVideoDriver() { return std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen"; }
+
+SocketId listenOnLoopback(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return kNoSocket;
+  const int yes = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // 127.0.0.1, never any other address
+  address.sin_port = 0;                              // the system picks a free port
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener);
+    return kNoSocket;
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+SocketId acceptConnection(SocketId listener, int milliseconds) {
+  if (waitFor(listener, POLLIN, milliseconds) <= 0) return kNoSocket;
+  const int connection = ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
+  return connection < 0 ? kNoSocket : connection;
+}
+
+int waitReadable(SocketId socket, int milliseconds) { return waitFor(socket, POLLIN, milliseconds); }
+
+int waitWritable(SocketId socket, int milliseconds) { return waitFor(socket, POLLOUT, milliseconds); }
+
+long receiveSome(SocketId socket, char* buffer, std::size_t size) {
+  return static_cast<long>(::recv(static_cast<int>(socket), buffer, size, 0));
+}
+
+long sendSome(SocketId socket, const char* bytes, std::size_t size) {
+  // MSG_NOSIGNAL: a client that hangs up early must not end the test process with SIGPIPE.
+  return static_cast<long>(::send(static_cast<int>(socket), bytes, size, MSG_NOSIGNAL));
+}
+
+void shutdownSending(SocketId socket) { ::shutdown(static_cast<int>(socket), SHUT_WR); }
+
+void closeSocket(SocketId socket) {
+  if (socket != kNoSocket) ::close(static_cast<int>(socket));
+}
+
+}  // namespace tovrik::testing

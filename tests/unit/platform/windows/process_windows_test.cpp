@@ -1,0 +1,265 @@
+// The Windows form of the child-process service: command lines as the system's parser reads
+// them, real children (this program in a chosen mode), limits, the launcher's job, the system's tar.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "common/text.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/windows/process_rules.h"
+#include "platform/windows/steam_host_rules.h"
+#include "support/temp_folder.h"
+#include "unit/platform/windows/test_child_windows.h"
+#include "unit/update/zip_bytes.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::hexOfArguments;
+using tovrik::testing::TempFolder;
+using tovrik::testing::testChild;
+using tovrik::testing::writeFile;
+
+// Arguments that a careless command line splits, joins or changes.
+const std::vector<std::string> kHostileArguments = {
+    "",
+    "a b",
+    "  two  blanks  ",
+    "tab\there",
+    "trailing\\",
+    "trailing two\\\\",
+    "C:\\Program Files\\folder\\",
+    "quo\"te",
+    "\"",
+    "\"\"",
+    "back\\\"slash quote",
+    "\\\\\"\\\\",
+    "end quote\"",
+    "\\\\server\\share\\x y",
+    "gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xAE",
+    "%PATH% ^& | < > $HOME `id`",
+    "--gtest_filter=*",
+};
+
+// Runs a child made by testChild and returns its output; `error` and the result as runCaptured gives them.
+bool runChild(const ChildOptions& options, std::string& output, std::string& error,
+              const CaptureLimits& limits = {}) {
+  return runCaptured(options.program, options.arguments, options.workingFolder, output, error, limits);
+}
+
+TEST(WindowsProcess, TheSystemParserReadsEveryArgumentBackAsBuilt) {
+  const std::string program = "C:\\Program Files\\Project Vantrel\\corvel.exe";
+  for (const std::string& argument : kHostileArguments) {
+    const std::optional<std::u16string> built = buildCommandLine(program, {argument, "next"});
+    ASSERT_TRUE(built.has_value()) << argument;
+    const std::vector<std::string> expected = {program, argument, "next"};
+    EXPECT_EQ(windows::splitCommandLine(*built), expected) << argument;
+  }
+}
+
+TEST(WindowsProcess, ArgumentsReachAChildByteForByte) {
+  std::string output;
+  std::string error;
+  ASSERT_TRUE(runChild(testChild("echo", kHostileArguments), output, error)) << error;
+  EXPECT_EQ(output, hexOfArguments(kHostileArguments));
+}
+
+TEST(WindowsProcess, OutputAndExitCodesOfAChild) {
+  struct Case {
+    std::string code;
+    std::string printed;
+    bool succeeds;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"0", "", true, ""},
+      {"0", "all fine", true, ""},
+      {"2", "half", false, "exit status 2"},
+      // A crash code is read as the unsigned number Windows reports.
+      {"3221225477", "crash", false, "exit status 3221225477"},
+  };
+  for (const Case& c : cases) {
+    std::string output = "old";
+    std::string error;
+    EXPECT_EQ(runChild(testChild("exit", {c.code, c.printed}), output, error), c.succeeds) << c.code;
+    EXPECT_EQ(output, c.printed) << c.code;
+    if (!c.succeeds) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
+TEST(WindowsProcess, AMissingProgramLeavesTheOutputAlone) {
+  TempFolder folder;
+  const std::filesystem::path missing = folder / "no such program.exe";
+  std::string output = "untouched";
+  std::string error;
+  EXPECT_FALSE(runCaptured(missing, {"x"}, {}, output, error));
+  EXPECT_EQ(error, "could not start " + pathText(missing));
+  EXPECT_EQ(output, "untouched");
+
+  ChildOptions options;
+  options.program = missing;
+  ChildProcess child;
+  int systemCode = 0;
+  EXPECT_FALSE(child.start(options, error, &systemCode));
+  EXPECT_EQ(systemCode, 2);  // ERROR_FILE_NOT_FOUND: the number dolphin-tool's message quotes
+}
+
+TEST(WindowsProcess, ChildrenRunInTheirWorkingFolder) {
+  TempFolder folder;
+  const std::filesystem::path inside = folder / "f\xC3\xBCr uns";
+  std::filesystem::create_directories(inside);
+  ChildOptions options = testChild("folder");
+  options.workingFolder = inside;
+  std::string output;
+  std::string error;
+  ASSERT_TRUE(runChild(options, output, error)) << error;
+  EXPECT_EQ(output, pathText(inside));
+  options.workingFolder = folder / "missing";
+  EXPECT_FALSE(runChild(options, output, error));
+  EXPECT_EQ(error, "could not start " + pathText(options.program));
+}
+
+TEST(WindowsProcess, LimitsStopAChildThatRunsTooLongOrSaysTooMuch) {
+  std::string output;
+  std::string error;
+  const auto started = std::chrono::steady_clock::now();
+  CaptureLimits timeLimit;
+  timeLimit.timeLimit = std::chrono::seconds(1);
+  EXPECT_FALSE(runChild(testChild("sleep", {"30000"}), output, error, timeLimit));
+  EXPECT_EQ(error, "no answer within 1 second; it was stopped");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+
+  CaptureLimits sizeLimit;
+  sizeLimit.maxOutputBytes = 4096;
+  EXPECT_FALSE(runChild(testChild("flood", {"200000"}), output, error, sizeLimit));
+  EXPECT_EQ(error, "more than 4 KiB of output; it was stopped");
+  EXPECT_EQ(output, std::string(4096, 'x'));
+
+  // Within the limits, all of it arrives.
+  EXPECT_TRUE(runChild(testChild("flood", {"200000"}), output, error, timeLimit)) << error;
+  EXPECT_EQ(output.size(), 200000u);
+}
+
+TEST(WindowsProcess, AChildThatEndsWithTheLauncherDiesWithIt) {
+  TempFolder folder;
+  // A copy of this program under a name of its own, so that the process list can tell it apart.
+  const std::string name =
+      "vantrel-orphan-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".exe";
+  const std::filesystem::path copy = folder / name;
+  std::filesystem::copy_file(testChild("echo").program, copy);
+  std::string output;
+  std::string error;
+  // The grandchild holds a copy of the pipe to this test as long as it lives: with the launcher's
+  // job it ends with the child, without it the read would wait the whole minute.
+  CaptureLimits limits;
+  limits.timeLimit = std::chrono::seconds(20);
+  ASSERT_TRUE(runChild(testChild("orphan", {pathText(copy)}), output, error, limits)) << error << output;
+  EXPECT_EQ(output, "grandchild runs");
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = !windows::processRuns(name);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(gone) << name << " outlived the launcher that started it";
+}
+
+TEST(WindowsProcess, AChildCanBeKilledAndPolled) {
+  ChildOptions options = testChild("sleep", {"30000"});
+  options.output = StreamMode::Discard;
+  ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.start(options, error)) << error;
+  EXPECT_TRUE(child.running());
+  EXPECT_FALSE(child.poll().has_value());
+  child.kill();
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_FALSE(child.running());
+  EXPECT_EQ(child.poll(), 1);
+}
+
+TEST(WindowsProcess, OnlyChildrenWithRedirectedStreamsRunWithoutAWindow) {
+  struct Case {
+    StreamMode input, output, errors;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {StreamMode::Inherit, StreamMode::Inherit, StreamMode::Inherit, false},   // the game, a new launcher
+      {StreamMode::Inherit, StreamMode::Capture, StreamMode::Inherit, true},    // runCaptured
+      {StreamMode::Discard, StreamMode::Discard, StreamMode::Discard, true},    // curl
+      {StreamMode::Discard, StreamMode::Inherit, StreamMode::Inherit, true},    // dolphin-tool
+  };
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    options.errors = c.errors;
+    EXPECT_EQ(windows::childRunsHidden(options), c.hidden);
+  }
+}
+
+TEST(WindowsProcess, TheSearchPathIsReadAsWindowsWritesIt) {
+  EXPECT_EQ(windows::searchPathFolders("C:\\a;;\"C:\\with blank\";C:\\b;"),
+            (std::vector<std::string>{"C:\\a", "C:\\with blank", "C:\\b"}));
+  EXPECT_EQ(windows::searchPathFolders(""), std::vector<std::string>{});
+  EXPECT_EQ(windows::programFileNames("tar"), (std::vector<std::string>{"tar", "tar.exe"}));
+  EXPECT_EQ(windows::programFileNames("DolphinTool.exe"), (std::vector<std::string>{"DolphinTool.exe"}));
+
+  TempFolder folder;
+  writeFile(folder / "second/vantrel-probe.exe", "MZ");
+  writeFile(folder / "first/vantrel-probe", "");  // a folder of that name would not count either
+  std::filesystem::create_directories(folder / "first/vantrel-probe.exe");
+  const std::string oldPath = environmentValue("PATH");
+  setEnvironment("PATH", "\"" + pathText(folder / "first") + "\";;" + pathText(folder / "second"));
+  const std::filesystem::path found = findProgram("vantrel-probe");
+  const std::filesystem::path withoutEnding = findProgram("vantrel-probe.exe");
+  setEnvironment("PATH", oldPath);
+  EXPECT_EQ(found, folder / "first/vantrel-probe");
+  EXPECT_EQ(withoutEnding, folder / "second/vantrel-probe.exe");
+  EXPECT_EQ(findProgram("..\\vantrel-probe"), std::filesystem::path());
+}
+
+TEST(WindowsProcess, ZipsAreUnpackedWithTheSystemFoldersTarOrRefusedWithoutIt) {
+  TempFolder folder;
+  writeFile(folder / "update.zip", tovrik::testing::zipBytes({{"hello.txt", "hi\n"}}));
+  const std::filesystem::path destination = folder / "unpacked";
+  std::filesystem::create_directories(destination);
+  std::string error;
+  if (systemTarProgram().empty()) {
+    // Windows before 10 1803, and Wine, have none.
+    EXPECT_FALSE(extractZip(folder / "update.zip", destination, error));
+    EXPECT_EQ(error, "this Windows has no tar.exe (Windows 10 1803 or later has it)");
+    EXPECT_TRUE(std::filesystem::is_empty(destination));
+  } else {
+    EXPECT_EQ(systemTarProgram().filename(), "tar.exe");
+    ASSERT_TRUE(extractZip(folder / "update.zip", destination, error)) << error;
+    EXPECT_EQ(tovrik::testing::readFile(destination / "hello.txt"), "hi\n");
+  }
+}
+
+TEST(WindowsProcess, CurlIsTheSystemFoldersOwn) {
+  std::string error;
+  const std::filesystem::path curl = systemCurlProgram(error);
+  if (curl.empty()) {
+    // Windows before 10 1803, and Wine, have none.
+    EXPECT_EQ(error, "curl.exe is not available");
+  } else {
+    EXPECT_EQ(curl.filename(), "curl.exe");
+    EXPECT_TRUE(curl.is_absolute());
+  }
+  // A curl.exe on the search path is not the system's own.
+  TempFolder folder;
+  writeFile(folder / "curl.exe", "MZ");
+  const std::string oldPath = environmentValue("PATH");
+  setEnvironment("PATH", pathText(folder.path()));
+  const std::filesystem::path withPath = systemCurlProgram(error);
+  setEnvironment("PATH", oldPath);
+  EXPECT_EQ(withPath, curl);
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
