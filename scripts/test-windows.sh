@@ -9,8 +9,10 @@ scripts/build-windows.sh
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-wine-XXXXXX")
 cleanup() {
+  local status=$?
   WINEPREFIX="$scratch/prefix" HOME="$scratch/home" wineserver -k 2>/dev/null || true
   rm -rf "$scratch"
+  exit "$status"
 }
 trap cleanup EXIT
 

@@ -39,6 +39,16 @@ std::wstring environmentBlock(const std::map<std::string, std::string>& environm
   return block;
 }
 
+// Tests name the build's programs without an ending, as on Linux; Windows adds ".exe" when a
+// user types such a name, so the test support does too.
+std::filesystem::path withProgramEnding(const std::filesystem::path& program) {
+  std::error_code error;
+  if (program.has_extension() || std::filesystem::exists(program, error)) return program;
+  std::filesystem::path exe = program;
+  exe += ".exe";
+  return std::filesystem::exists(exe, error) ? exe : program;
+}
+
 }  // namespace
 
 RunResult runProgramWithEnvironment(const RunRequest& request, const std::map<std::string, std::string>& environment) {
@@ -72,7 +82,8 @@ RunResult runProgramWithEnvironment(const RunRequest& request, const std::map<st
   // A group of its own, so that interruptProcess can send it Ctrl-Break alone.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
   const std::wstring folder = request.workingFolder.empty() ? std::wstring() : request.workingFolder.wstring();
-  if (!::CreateProcessW(request.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(),
+  const std::filesystem::path program = withProgramEnding(request.program);
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(),
                         folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
     result.exitCode = 127;  // what a shell reports for a program it could not run
     result.err = "could not start " + launcher::pathText(request.program);

@@ -1,7 +1,11 @@
 #include "platform/program_arguments.h"
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -11,14 +15,18 @@
 namespace tovrik::launcher {
 namespace {
 
-// Set before main runs, so that everything the launcher prints or reads on the console is UTF-8.
-struct ConsoleCodePages {
-  ConsoleCodePages() {
+// Set before main runs, so that everything the launcher prints or reads on the console is UTF-8,
+// and its lines end in "\n" as on Linux whether they go to a console, a pipe or a file (a text
+// stream would turn each into "\r\n" for the scripts and tests that read them).
+struct ConsoleSetUp {
+  ConsoleSetUp() {
     ::SetConsoleCP(CP_UTF8);
     ::SetConsoleOutputCP(CP_UTF8);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
   }
 };
-const ConsoleCodePages consoleCodePages;
+const ConsoleSetUp consoleSetUp;
 
 // LocalFree for the splitter's array.
 struct SplitArguments {
