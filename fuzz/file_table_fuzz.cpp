@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!relative.empty() && !relative.is_absolute(), "an entry path that is not relative: " + path);
     for (const fs::path& part : relative) require(part != ".." && part != ".", "an entry path that leaves the target: " + path);
   };
-  const bool extracted = extractFileTable(disc, size, target, message, onEntry, true);
+  const bool extracted = extractFileTable(disc, size, size, target, message, onEntry, true);
   require(extracted || !message.empty(), "a failed extraction came without a reason");
 
   for (const fs::directory_entry& entry : fs::directory_iterator(run)) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -180,27 +181,41 @@ std::string quickGameId(const fs::path& image) {
   return std::string(id, 6);
 }
 
+namespace {
+
+// The search thread's work: scan, report on standard output, then publish the result.
+void runDiscSearch(DiscSearch& search, const std::vector<SearchRoot>& roots) {
+  const Clock::time_point start = Clock::now();
+  DiscSearchResult result;
+  const bool found = scanForDisc(roots, discSearchTimeLimitMs, search, result);
+  const long elapsed =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  if (found) {
+    std::printf("disc search: %s %s in %s (%ld ms)\n", result.kind.empty() ? "a GCZ named" : result.kind.c_str(),
+                pathText(result.image).c_str(), result.foundIn.c_str(), elapsed);
+  } else {
+    std::printf("disc search: nothing found (%ld ms)\n", elapsed);
+  }
+  std::fflush(stdout);
+  search.image = result.image;
+  search.foundIn = result.foundIn;
+  search.kind = result.kind;
+  search.found = found;
+  search.finished.exchange(true);
+}
+
+}  // namespace
+
 std::shared_ptr<DiscSearch> startDiscSearchThread(std::vector<SearchRoot> roots) {
   auto search = std::make_shared<DiscSearch>();
-  std::thread([search, roots = std::move(roots)] {
-    const Clock::time_point start = Clock::now();
-    DiscSearchResult result;
-    const bool found = scanForDisc(roots, discSearchTimeLimitMs, *search, result);
-    const long elapsed = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-    if (found) {
-      std::printf("disc search: %s %s in %s (%ld ms)\n", result.kind.empty() ? "a GCZ named" : result.kind.c_str(),
-                  pathText(result.image).c_str(), result.foundIn.c_str(), elapsed);
-    } else {
-      std::printf("disc search: nothing found (%ld ms)\n", elapsed);
-    }
+  try {
+    std::thread([search, roots = std::move(roots)] { runDiscSearch(*search, roots); }).detach();
+  } catch (const std::system_error& failure) {
+    // Without a thread there is no search: the hub shows what it shows when nothing was found.
+    std::printf("disc search: could not start (%s)\n", trimmed(failure.code().message()).c_str());
     std::fflush(stdout);
-    search->image = result.image;
-    search->foundIn = result.foundIn;
-    search->kind = result.kind;
-    search->found = found;
     search->finished.exchange(true);
-  }).detach();
+  }
   return search;
 }
 

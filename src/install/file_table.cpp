@@ -239,8 +239,9 @@ std::string discNameText(std::string_view name) {
   return text;
 }
 
-bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::filesystem::path& target,
-                      std::string& error, const FstEntryCallback& onEntry, bool verify) {
+bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t storedSize,
+                      const std::filesystem::path& target, std::string& error, const FstEntryCallback& onEntry,
+                      bool verify) {
   if (discSize == 0) return fail(error, "The disc image is empty.");
 
   std::uint8_t header[8] = {};
@@ -251,7 +252,7 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::fil
   const std::uint64_t tableOffset = loadBig32(header);
   const std::uint64_t tableSize = loadBig32(header + 4);
   if (tableSize < kEntrySize || tableOffset > discSize ||
-      tableSize > std::min<std::uint64_t>(discSize - tableOffset, kMaxFileTableSize)) {
+      tableSize > std::min({discSize - tableOffset, storedSize, kMaxFileTableSize})) {
     return fail(error, "The disc's file table is not valid.");
   }
 
@@ -325,7 +326,10 @@ bool extractDisc(const std::filesystem::path& image, const std::filesystem::path
   std::uint64_t discSize = 0;
   std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error);
   if (!disc) return false;
-  return extractFileTable(*disc, discSize, target, error, onEntry, verify);
+  std::error_code sizeError;
+  const std::uint64_t storedSize = std::filesystem::file_size(image, sizeError);
+  if (sizeError) return fail(error, "Could not read the disc image's size: " + trimmed(sizeError.message()) + ".");
+  return extractFileTable(*disc, discSize, storedSize, target, error, onEntry, verify);
 }
 
 }  // namespace tovrik::launcher

@@ -55,8 +55,11 @@ std::string discNameText(std::string_view name);
 // stay (the caller owns the target folder). Kill points: "extract:piece-written" after each
 // piece is written and handed to the read-back, "extract:file-written" after every file written
 // and checked.
-bool extractFileTable(std::istream& disc, std::uint64_t discSize, const std::filesystem::path& target,
-                      std::string& error, const FstEntryCallback& onEntry, bool verify);
+// `storedSize` is how many bytes the image file really holds: a CISO reads absent blocks as
+// zeros, so its disc size says nothing about how large a table it can honestly carry.
+bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t storedSize,
+                      const std::filesystem::path& target, std::string& error, const FstEntryCallback& onEntry,
+                      bool verify);
 
 // For tests: called on the extracting thread after each piece of a file is written and before
 // its read-back may read it, with the file's path and the piece's offset and length, so that a

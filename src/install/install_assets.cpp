@@ -1,16 +1,17 @@
 #include "install/install_assets.h"
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "common/replace_file.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "disc/disc_image.h"
 #include "disc/known_discs.h"
 #include "install/file_table.h"
 #include "manage/folder_rules.h"
+#include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/self.h"
 
@@ -19,9 +20,12 @@ namespace {
 
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
 
-void writeMarker(const std::filesystem::path& path, const std::string& line) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << line;  // a marker that cannot be written is not reported
+// The markers are what make the folder an installation, so each is replaced whole and flushed:
+// an install that reports success always has them, complete, even after a power cut.
+bool writeMarker(const std::filesystem::path& path, const std::string& line, std::string& error) {
+  std::filesystem::path failed;
+  if (replaceFileWhole(path, line, &failed)) return true;
+  return fail(error, "Could not write " + pathText(failed) + ". Check that the install folder's drive has free space and can be written to.");
 }
 
 void removeFolder(const std::filesystem::path& folder) {
@@ -114,8 +118,12 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
     removeFolder(temporary);
     return fail(error, "The image does not contain the expected dataDir tree.");
   }
-  writeMarker(temporary / ".tovrik-assets", header.gameId + " revision=" + std::to_string(header.revision) + "\n");
-  writeMarker(temporary / ".tovrik-build", variant + "\n");
+  if (!writeMarker(temporary / ".tovrik-assets", header.gameId + " revision=" + std::to_string(header.revision) + "\n",
+                   error) ||
+      !writeMarker(temporary / ".tovrik-build", variant + "\n", error)) {
+    removeFolder(temporary);
+    return false;
+  }
 
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ignored))) {
     removeFolder(temporary);
@@ -136,6 +144,9 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
                            pathText(temporary) +
                            ". Choose another install folder, or remove that partial folder before trying again.");
   }
+  // The new name of the folder lives in the install folder: flushed, it survives a power cut.
+  std::error_code notFlushed;
+  flushFolderToDisk(target.parent_path(), notFlushed);
   std::cout << "Game data installed in " << quotedPath(target) << "\n";
   std::cout.flush();
   return true;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "common/test_hooks.h"
 #include "common/text.h"
 #include "manage/folder_rules.h"
@@ -58,11 +59,9 @@ bool definesAnInstallation(const fs::path& relative) {
 }
 
 bool writeMoveMarker(const fs::path& folder, std::error_code& error) {
-  std::ofstream marker(folder / kUnfinishedMoveMarker, std::ios::binary | std::ios::trunc);
-  marker << currentProcessId() << "\n";
-  marker.close();
-  if (!marker) error = std::make_error_code(std::errc::io_error);
-  return static_cast<bool>(marker);
+  if (replaceFileWhole(folder / kUnfinishedMoveMarker, std::to_string(currentProcessId()) + "\n")) return true;
+  error = std::make_error_code(std::errc::io_error);
+  return false;
 }
 
 }  // namespace
@@ -182,7 +181,11 @@ std::shared_ptr<MoveJob> startMoveInstall(const fs::path& from, const fs::path& 
   // A stop asked for earlier work that has ended (a window closed during an update's progress)
   // must not cancel this one: a signal outside any work would have ended the launcher instead.
   clearInterrupt();
-  std::thread([job, from, to] { moveInstallFolder(*job, from, to); }).detach();
+  try {
+    std::thread([job, from, to] { moveInstallFolder(*job, from, to); }).detach();
+  } catch (const std::system_error& failure) {
+    finishFailed(*job, std::string("Could not start the move: ") + trimmed(failure.code().message()) + ".");
+  }
   return job;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "common/replace_file.h"
 #include "common/status.h"
@@ -100,10 +101,8 @@ OnlineSettings readOnlineSettings(const std::filesystem::path& folder) {
 }
 
 bool writeOnlineSettings(const std::filesystem::path& folder, const OnlineSettings& settings) {
-  // Only the launcher reads this file, and only between runs, so it is written in place.
-  std::ofstream file(folder / kOnlineConfName, std::ios::out | std::ios::trunc);
-  if (!file) return false;
-  file << "# Project Vantrel launcher: online games (Online tab)\n"
+  std::ostringstream text;
+  text << "# Project Vantrel launcher: online games (Online tab)\n"
        << "join_address = " << settings.joinAddress << "\n"
        << "join_port = " << settings.joinPort << "\n"
        << "host_port = " << settings.hostPort << "\n"
@@ -115,8 +114,8 @@ bool writeOnlineSettings(const std::filesystem::path& folder, const OnlineSettin
        << "router_port = " << (settings.routerPort ? "on" : "off") << "\n"
        << "# Whose save an online game plays: host (the host's), mine (I'm Vesker) or friend (I'm Pello)\n"
        << "save = " << saveWord(settings.whoseSave) << "\n";
-  file.flush();
-  return static_cast<bool>(file);
+  // Replaced whole: a write stopped halfway would otherwise lose the player's saved choices.
+  return replaceFileWhole(folder / kOnlineConfName, text.str());
 }
 
 std::string onlineBindAddress() {

@@ -22,7 +22,8 @@ std::filesystem::path defaultInstallFolder();
 // an empty path.
 std::filesystem::path programsInstallFolder();
 
-// The launcher's cache folder, created if missing.
+// The launcher's cache folder, created if missing; private to the user. Empty when no such
+// folder can be had (callers then do without the cache).
 std::filesystem::path cacheFolder();
 
 // Removes the box-art folder earlier versions kept in the cache, with a line saying so.

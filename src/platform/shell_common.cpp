@@ -23,7 +23,9 @@ fs::path programsInstallFolder() {
 }
 
 void removeOldBoxArt() {
-  const fs::path art = cacheFolder() / "art";
+  const fs::path cache = cacheFolder();
+  if (cache.empty()) return;
+  const fs::path art = cache / "art";
   std::error_code error;
   if (!fs::exists(art, error)) return;
   const std::uintmax_t removed = fs::remove_all(art, error);

@@ -93,9 +93,15 @@ void emptyFolder(const fs::path& folder) {
 
 }  // namespace
 
-fs::path updateFolder() { return cacheFolder() / "update"; }
+fs::path updateFolder() {
+  const fs::path cache = cacheFolder();
+  return cache.empty() ? fs::path() : cache / "update";
+}
 
-void removeUpdateFolder() { emptyFolder(updateFolder()); }
+void removeUpdateFolder() {
+  const fs::path folder = updateFolder();
+  if (!folder.empty()) emptyFolder(folder);
+}
 
 bool isZipName(const fs::path& path) {
   const std::string name = asciiLower(pathText(path.filename()));
@@ -255,6 +261,8 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
     return fail(message, tooLargeMessage());
 
   const fs::path folder = updateFolder();
+  if (folder.empty())
+    return fail(message, "The launcher couldn't make its folder for the update: there is no private cache folder.");
   emptyFolder(folder);
   fs::create_directories(folder, error);
   if (error)

@@ -1,6 +1,8 @@
 #include "platform/shell.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,11 +108,43 @@ fs::path knownFolder(KnownFolder folder) {
   return {};
 }
 
+namespace {
+
+// True when `folder` is a real folder (not a link) owned by this user that no one else can enter;
+// one of ours with wider rights (made by an older version) is narrowed to the owner. The checks
+// and the change go through one descriptor opened without following links.
+bool isPrivateFolder(const fs::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat facts {};
+  bool isPrivate = ::fstat(descriptor, &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid();
+  if (isPrivate && (facts.st_mode & 077) != 0) isPrivate = ::fchmod(descriptor, 0700) == 0;
+  ::close(descriptor);
+  return isPrivate;
+}
+
+// The cache in the shared temporary folder, where anyone may have made the name (or a link of
+// that name) first: the usual folder when it is private to this user, else a fresh folder with a
+// name no one can guess. Empty when neither can be had.
+fs::path privateTemporaryCache(const fs::path& temporary) {
+  const fs::path usual = temporary / "TovrikVR cache";
+  ::mkdir(usual.c_str(), 0700);
+  if (isPrivateFolder(usual)) return usual;
+  std::string unique = (temporary / "TovrikVR cache XXXXXX").string();
+  if (::mkdtemp(unique.data()) == nullptr) return {};
+  return unique;
+}
+
+}  // namespace
+
 fs::path cacheFolder() {
   const fs::path cacheHome = xdgBase("XDG_CACHE_HOME", ".cache");
   std::error_code error;
-  const fs::path folder =
-      cacheHome.empty() ? fs::temp_directory_path(error) / "TovrikVR cache" : cacheHome / "TovrikVR";
+  if (cacheHome.empty()) {
+    const fs::path temporary = fs::temp_directory_path(error);
+    return error ? fs::path() : privateTemporaryCache(temporary);
+  }
+  const fs::path folder = cacheHome / "TovrikVR";
   fs::create_directories(folder, error);
   return folder;
 }

@@ -25,7 +25,7 @@ using tovrik::testing::writeFile;
 bool extractBytes(const std::string& disc, const std::filesystem::path& target, std::string& error,
                   const FstEntryCallback& onEntry = {}) {
   std::istringstream stream(disc);
-  return extractFileTable(stream, disc.size(), target, error, onEntry, true);
+  return extractFileTable(stream, disc.size(), disc.size(), target, error, onEntry, true);
 }
 
 TEST(DiscNames, SafetyRules) {
@@ -129,6 +129,25 @@ TEST(FileTable, LargestTableInsideALargeDisc) {
       EXPECT_EQ(error, "The disc's file table is not valid.");
     }
   }
+}
+
+// A CISO reads absent blocks as zeros, so a tiny file can claim a table of hundreds of MiB; the
+// table must fit in what the file really stores before anything is allocated for it.
+TEST(FileTable, CisoTableLargerThanTheFileIsRefused) {
+  TempFolder folder;
+  constexpr std::size_t kBlock = 32768;
+  std::string disc = buildDisc(gameTree());
+  ASSERT_LE(disc.size(), kBlock);
+  disc.resize(kBlock, '\0');
+  putBig32(disc, 0x428, 0x0FFFFF00);
+  std::string ciso(kBlock, '\0');
+  ciso.replace(0, 4, "CISO");
+  ciso[5] = static_cast<char>(kBlock >> 8);  // block size, little-endian
+  ciso[8] = 1;                                // block 0 stored, every other block absent
+  writeFile(folder / "tiny.ciso", ciso + disc);
+  std::string error;
+  EXPECT_FALSE(extractDisc(folder / "tiny.ciso", folder / "out", error, {}, true));
+  EXPECT_EQ(error, "The disc's file table is not valid.");
 }
 
 TEST(FileTable, ExtractsTheTreeWithItsNames) {

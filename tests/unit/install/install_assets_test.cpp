@@ -149,6 +149,20 @@ TEST(InstallAssets, FailuresRemoveTheTemporaryFolder) {
   }
 }
 
+// The markers make the folder an installation: one that cannot be written (here a folder of the
+// disc is in its way) fails the install instead of leaving data no start would recognise.
+TEST(InstallAssets, AMarkerThatCannotBeWrittenFailsTheInstall) {
+  TempFolder folder;
+  writeFile(folder / "disc.iso", buildDisc(gameTree({{1, ".tovrik-build", true, ""}, {2, "x", false, "x"}})));
+  const InstallRun run = install(folder / "disc.iso", folder / "game");
+  EXPECT_FALSE(run.ok);
+  const std::filesystem::path marker =
+      folder / "game" / ("assets.partial." + std::to_string(currentProcessId())) / ".tovrik-build";
+  EXPECT_EQ(run.error, "Could not write " + pathText(marker) +
+                           ". Check that the install folder's drive has free space and can be written to.");
+  EXPECT_TRUE(entriesOf(folder / "game").empty());
+}
+
 // Ctrl-C, a termination request or the window's close (all of them requestInterrupt's flag) stop
 // the extraction wherever it is; its folder goes, and nothing else is left.
 TEST(InstallAssets, AStopRequestCancelsAndRemovesTheExtraction) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -73,6 +74,43 @@ TEST(CacheFolder, IsCreatedUnderTheXdgCacheOrTheTemporaryFolder) {
   env.set("TMPDIR", home.path().string());
   EXPECT_EQ(cacheFolder(), home / "TovrikVR cache");
   EXPECT_TRUE(fs::is_directory(home / "TovrikVR cache"));
+  EXPECT_EQ(fs::status(home / "TovrikVR cache").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// In the shared temporary folder the usual name may have been made by someone else first.
+TEST(CacheFolder, InTheTemporaryFolderItIsPrivateToTheUser) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& usual, const fs::path& elsewhere)> plant;
+    bool usualIsUsed;
+  };
+  const Case cases[] = {
+      {"an older version's folder open to all",
+       [](const fs::path& usual, const fs::path&) {
+         fs::create_directory(usual);
+         fs::permissions(usual, fs::perms::all);
+       },
+       true},
+      {"a link to another folder", [](const fs::path& usual, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, usual); },
+       false},
+      {"a file of that name", [](const fs::path& usual, const fs::path&) { writeFile(usual, "x"); }, false},
+  };
+  for (const Case& test : cases) {
+    TempFolder temporary;
+    TempFolder elsewhere;
+    fs::permissions(elsewhere.path(), fs::perms::all);
+    EnvironmentGuard env{{"HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt}, {"TMPDIR", temporary.path().string()}};
+    const fs::path usual = temporary / "TovrikVR cache";
+    test.plant(usual, elsewhere.path());
+    const fs::path cache = cacheFolder();
+    ASSERT_FALSE(cache.empty()) << test.what;
+    EXPECT_EQ(cache == usual, test.usualIsUsed) << test.what;
+    EXPECT_EQ(cache.parent_path(), temporary.path()) << test.what;
+    EXPECT_FALSE(fs::is_symlink(cache)) << test.what;
+    EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all) << test.what;
+    EXPECT_EQ(fs::status(elsewhere.path()).permissions() & fs::perms::all, fs::perms::all) << test.what;
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << test.what;
+  }
 }
 
 TEST(RemoveOldBoxArt, RemovesTheFolderAndCountsWhatWent) {
