@@ -57,40 +57,9 @@ bool isEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTE
 
 }  // namespace
 
-void NavigationInput::open() {
-  if (!subsystemStarted_) subsystemStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (!subsystemStarted_) return;
-  // SDL reports the controllers present at start-up as added devices too; opening them here
-  // makes them usable from the first frame, and openController skips those already open.
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
-}
+void NavigationInput::open() { controllers_.open(); }
 
-void NavigationInput::close() {
-  for (SDL_GameController* controller : controllers_) SDL_GameControllerClose(controller);
-  controllers_.clear();
-  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  subsystemStarted_ = false;
-}
-
-void NavigationInput::openController(int deviceIndex) {
-  if (!subsystemStarted_ || !SDL_IsGameController(deviceIndex)) return;
-  const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-  for (SDL_GameController* open : controllers_) {
-    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open)) == instance) return;
-  }
-  if (SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex)) controllers_.push_back(controller);
-}
-
-void NavigationInput::closeController(SDL_JoystickID instance) {
-  const auto match = std::find_if(controllers_.begin(), controllers_.end(), [instance](SDL_GameController* c) {
-    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == instance;
-  });
-  if (match == controllers_.end()) return;
-  SDL_GameControllerClose(*match);
-  controllers_.erase(match);
-  // A button held on the removed controller must not stay down.
-  held_.fill(false);
-}
+void NavigationInput::close() { controllers_.close(); }
 
 void NavigationInput::button(Uint8 which, bool down) {
   if (which >= SDL_CONTROLLER_BUTTON_MAX) return;
@@ -106,10 +75,12 @@ bool NavigationInput::handleEvent(const SDL_Event& event, bool editingText) {
   editingText_ = editingText;
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:
-      openController(event.cdevice.which);
+      controllers_.follow(event);
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
-      closeController(event.cdevice.which);
+      controllers_.follow(event);
+      // A button held on the removed controller must not stay down.
+      held_.fill(false);
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:

@@ -11,8 +11,8 @@
 #include <SDL.h>
 
 #include <array>
-#include <vector>
 
+#include "ui/game_controllers.h"
 #include "ui/scripted_presses.h"
 
 namespace tovrik::launcher {
@@ -28,7 +28,7 @@ class NavigationInput {
   NavigationInput() = default;
   NavigationInput(const NavigationInput&) = delete;
   NavigationInput& operator=(const NavigationInput&) = delete;
-  ~NavigationInput() { close(); }
+  ~NavigationInput() = default;
 
   // Starts SDL's game-controller subsystem (when it can) and opens the controllers present.
   void open();
@@ -53,12 +53,9 @@ class NavigationInput {
   static void pushScripted(const ScriptedInput& input, SDL_Window* window);
 
  private:
-  void openController(int deviceIndex);
-  void closeController(SDL_JoystickID instance);
   void button(Uint8 button, bool down);
 
-  bool subsystemStarted_ = false;
-  std::vector<SDL_GameController*> controllers_;
+  GameControllers controllers_;
   // Buttons held (from events) and pressed since the last frame, so that a press and its release
   // between two frames still count once.
   std::array<bool, SDL_CONTROLLER_BUTTON_MAX> held_{};
