@@ -10,7 +10,7 @@
 namespace tovrik::launcher {
 
 // Frames a second of a window without the focus: enough for the animations to keep moving.
-inline constexpr double kIdleFramesPerSecond = 3.0;
+inline constexpr double kIdleFramesPerSecond = 2.5;
 // The refresh rate assumed when the display does not say.
 inline constexpr int kFallbackRefreshRate = 60;
 
