@@ -120,6 +120,11 @@ void NavigationInput::feedImGui() {
   add(ImGuiNavInput_DpadRight, down(SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
   add(ImGuiNavInput_DpadUp, down(SDL_CONTROLLER_BUTTON_DPAD_UP));
   add(ImGuiNavInput_DpadDown, down(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+  // X would open ImGui's own window switcher and the shoulders move through it; the launcher's
+  // windows are fixed, and the shoulders switch the hub's tabs instead.
+  io.NavInputs[ImGuiNavInput_Menu] = 0;
+  io.NavInputs[ImGuiNavInput_FocusPrev] = 0;
+  io.NavInputs[ImGuiNavInput_FocusNext] = 0;
   // ImGui takes directions from a pad only while the backend says there is one; the first
   // controller is the backend's own, the others (and scripted presses) are added here.
   if (anyPad) io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
