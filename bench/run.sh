@@ -6,18 +6,20 @@
 # data lives in a fresh folder under /tmp and is removed. A ratio that misses its target is
 # printed, not an error: the exit code is non-zero only when the benchmarks cannot run.
 #
-#   bench/run.sh [BUILD_FOLDER] [sha256|ciso|install|cold|all]     (default: build all)
+#   bench/run.sh [BUILD_FOLDER] [sha256|ciso|install|cold|hub|all]     (default: build all)
 #
 # `install` is on a warm page cache; `cold` empties the page cache before each timed workload,
-# which only root may do (elsewhere it prints that it was not run). `all` runs all four.
+# which only root may do (elsewhere it prints that it was not run). `hub` measures the hub window
+# under a virtual display (bench/hub_frame/run.sh): its frames, and its idle share of a core with
+# and without the focus. `all` runs all five.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 which=${2:-all}
 case $which in
-  sha256 | ciso | install | cold | all) ;;
+  sha256 | ciso | install | cold | hub | all) ;;
   *)
-    echo "usage: bench/run.sh [BUILD_FOLDER] [sha256|ciso|install|cold|all]" >&2
+    echo "usage: bench/run.sh [BUILD_FOLDER] [sha256|ciso|install|cold|hub|all]" >&2
     exit 2
     ;;
 esac
@@ -25,10 +27,13 @@ wants() { [[ $which == all || $which == "$1" ]]; }
 load() { echo "  load average (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"; }
 
 scripts/install-packages.sh packages-bench.txt
+# The hub's measurement needs the virtual display the window tests use.
+if wants hub; then scripts/install-packages.sh packages-test.txt; fi
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target sha256_bench ciso_read_bench install_bench sample-disc >/dev/null
+if wants hub; then cmake --build "$build" --target hub-frame-bench draw-artwork >/dev/null; fi
 data=$(mktemp -d /tmp/vantrel-bench-XXXXXX)
 trap 'rm -rf "$data"' EXIT
 
@@ -70,3 +75,9 @@ if wants cold; then
   load
 fi
 rm -f "$data/disc.iso"
+if wants hub; then
+  echo
+  load
+  bench/hub_frame/run.sh "$build"
+  load
+fi

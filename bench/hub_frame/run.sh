@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the hub window under a virtual display with Mesa's software renderer: first frame,
-# CPU per frame against a bare frame, and peak memory, with and without the game's pictures.
+# CPU per frame against a bare frame, the idle hub's share of a core with the focus and without it
+# (target without: under 5%), and peak memory, with and without the game's pictures.
 #   bench/hub_frame/run.sh [BUILD_FOLDER]
 set -euo pipefail
 build="$(cd "${1:-$(dirname "$0")/../../build}" && pwd)"

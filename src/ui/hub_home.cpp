@@ -11,6 +11,7 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "ui/artwork.h"
+#include "ui/focus_ring.h"
 #include "ui/hub_impl.h"
 #include "ui/hub_widgets.h"
 #include "ui/release_notes.h"
@@ -54,12 +55,23 @@ void pillLabel(ImDrawList* list, ImFont* font, float size, ImVec2 centre, const 
 
 }  // namespace
 
-void HubWindow::Impl::drawTabRow(float width, float top) {
+void HubWindow::Impl::drawTabRow(float width, float top, int tabStep) {
   HubState& hub = *hubState;
   static const char* const kTabs[] = {"Games", "Online", "Settings", "Move Install"};
-  for (int i = 0; i < 4; ++i) {
+  constexpr int kTabCount = 4;
+  if (tabStep != 0) {
+    // The shoulder buttons and Ctrl+Tab go round the tabs; the new tab's pill takes the focus.
+    hub.tab = (hub.tab + tabStep + kTabCount) % kTabCount;
+    hub.tabFocusPending = true;
+  }
+  for (int i = 0; i < kTabCount; ++i) {
     ImGui::SetCursorScreenPos(ImVec2((width - 642) / 2 + 164.0f * i, top));
-    if (pillButton(hub, kTabs[i], ImVec2(150, 42), hub.tab == i)) hub.tab = i;
+    const bool pressed = pillButton(hub, kTabs[i], ImVec2(150, 42), hub.tab == i);
+    if (hub.tab == i && hub.tabFocusPending) {
+      focusLastItem(true);
+      hub.tabFocusPending = false;
+    }
+    if (pressed) hub.tab = i;
   }
 }
 
@@ -75,11 +87,20 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
   ImGui::SetCursorScreenPos(cardMin);
   ImGui::PushID(0);
   const bool pressed = ImGui::InvisibleButton("cover", ImVec2(w, h));
+  // The card has the focus when the hub opens, so that a controller's A plays at once.
+  if (!hub.cardFocusGiven) {
+    focusLastItem(true);
+    hub.cardFocusGiven = true;
+  }
+  ImGui::SetItemDefaultFocus();
+  const bool focused = lastItemShowsFocus();
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopID();
   handCursorWhenHovered();
 
-  const float target = hovered ? 1.0f : 0.0f;
+  // Focused, the card looks as it does under the mouse: raised, glowing, its Play label shown.
+  const bool raised = hovered || focused;
+  const float target = raised ? 1.0f : 0.0f;
   hub.cardHover += (target - hub.cardHover) * (1.0f - std::exp(-12.0f * frame.dt));
   const float hover = hub.cardHover;
   const float s = 1.0f + 0.08f * hover;
@@ -106,7 +127,7 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
     list->AddRectFilled(ImVec2(min.x, cy), max, rgba(0, 0, 0, 170), r, ImDrawFlags_RoundCornersBottom);
     shadeVertical(list, shadeStart, cy, max.y, rgba(0, 0, 0, 0), rgba(0, 0, 0, 170));
   }
-  list->AddRect(min, max, palette::withAlpha(hovered ? palette::orange : palette::borderOrange, 1), r, 0, 3 + hover);
+  list->AddRect(min, max, palette::withAlpha(raised ? palette::orange : palette::borderOrange, 1), r, 0, 3 + hover);
   if (hover > 0.02f && hub.artwork.cardSprite.id != 0) {
     drawCardSprite(list, hub.artwork.cardSprite, min, max, hover, frame.elapsed);
   }
@@ -121,6 +142,8 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
     pillLabel(list, hub.fonts.body, 20, labelCentre, "Not installed", rgba(20, 50, 24, 235),
               palette::withAlpha(palette::orange, 1), palette::withAlpha(palette::orange, 1));
   }
+
+  if (focused) drawFocusRing(list, ImVec2(min.x - 4, min.y - 4), ImVec2(max.x + 4, max.y + 4), r + 4);
 
   if (pressed) {
     if (installed) requestAction(HubAction::Play);
@@ -173,6 +196,7 @@ void HubWindow::Impl::drawReleaseNotice(const FrameInfo& frame) {
   const ImVec2 min(frame.width - 18 - tw - 40, 18), max(frame.width - 18, 58);
   ImGui::SetCursorScreenPos(min);
   const bool pressed = ImGui::InvisibleButton("##release", ImVec2(max.x - min.x, max.y - min.y));
+  const bool focused = lastItemShowsFocus();
   const bool hovered = ImGui::IsItemHovered();
   handCursorWhenHovered();
   const float glow = (0.5f * std::sin(3 * frame.elapsed) + 0.5f) * 0.12f + 0.1f;
@@ -183,6 +207,7 @@ void HubWindow::Impl::drawReleaseNotice(const FrameInfo& frame) {
   const float th = hub.fonts.body->CalcTextSizeA(19, FLT_MAX, 0, text.c_str()).y;
   list->AddText(hub.fonts.body, 19, ImVec2(min.x + 20, (min.y + max.y - th) / 2), palette::withAlpha(palette::cream, 1),
                 text.c_str());
+  if (focused) drawFocusRing(list, min, max, 20);
   if (pressed) openWhatsNew();
 }
 
@@ -207,8 +232,10 @@ void HubWindow::Impl::drawSupportLink(const FrameInfo& frame) {
   const ImVec2 max(min.x + extent.x, min.y + extent.y);
   ImGui::SetCursorScreenPos(ImVec2(min.x - 8, min.y - 8));
   const bool pressed = ImGui::InvisibleButton("##supportlink", ImVec2(extent.x + 16, extent.y + 16));
+  const bool focused = lastItemShowsFocus();
   const bool hovered = ImGui::IsItemHovered();
   list->AddRectFilled(ImVec2(min.x - 10, min.y - 5), ImVec2(max.x + 10, max.y + 5), rgba(6, 26, 10, 200), 14);
+  if (focused) drawFocusRing(list, ImVec2(min.x - 10, min.y - 5), ImVec2(max.x + 10, max.y + 5), 14);
   if (hovered) {
     const ImU32 orange = palette::withAlpha(palette::orange, 1);
     list->AddText(hub.fonts.small, 16, min, orange, text.c_str());
@@ -290,9 +317,12 @@ void HubWindow::Impl::drawWhatsNew(const FrameInfo& frame) {
     hub.whatsNewOpen = false;
     openUrl(hub.whatsNewDownloadPage);
   }
+  if (ImGui::IsWindowAppearing()) focusLastItem(true);
+  ImGui::SetItemDefaultFocus();
   ImGui::SetCursorScreenPos(ImVec2(max.x - 34 - openWidth - 14 - 130, buttonTop));
   if (pillButton(hub, "Close", ImVec2(130, 50), false)) hub.whatsNewOpen = false;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) hub.whatsNewOpen = false;
+  // Escape or a controller's B closes the panel.
+  if (frame.back) hub.whatsNewOpen = false;
   ImGui::End();
 }
 

@@ -31,6 +31,8 @@ struct HubWindow::Impl final : ShellContent {
   std::string snapshotScreen;  // CORVEL_LAUNCHER_SNAPSHOT_SCREEN when a snapshot is taken
   bool whatsNewShown = false;  // the "whatsnew" snapshot opened the box
   bool updatePressPending = false;
+  // The install form or a question box just opened: its default button takes the focus.
+  bool boxFocusPending = false;
 
   // install form
   std::string discImage;
@@ -71,7 +73,7 @@ struct HubWindow::Impl final : ShellContent {
 
   // The hub itself (hub_window.cpp, hub_home.cpp).
   void drawHub(const FrameInfo& frame, bool interactive);
-  void drawTabRow(float width, float top);
+  void drawTabRow(float width, float top, int tabStep);
   void drawHomeCard(const FrameInfo& frame, float top);
   void drawReleaseNotice(const FrameInfo& frame);
   void drawSupportLink(const FrameInfo& frame);
@@ -85,6 +87,8 @@ struct HubWindow::Impl final : ShellContent {
   void drawInstallForm(const FrameInfo& frame);
   void drawProgress(const FrameInfo& frame);
   void drawQuestion(const FrameInfo& frame);
+  // Makes the item drawn last the open box's default: focused when the box has just opened.
+  void takeBoxFocus();
   void startDiscSearch();
   void stopDiscSearch();
 };

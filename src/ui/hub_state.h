@@ -39,6 +39,8 @@ struct HubState {
   int tab = 0;      // 0 Games, 1 Online, 2 Settings, 3 Move Install
   int lastTab = 0;  // the tab of the previous frame
   float cardHover = 0;
+  bool cardFocusGiven = false;  // the card took the focus when the hub opened
+  bool tabFocusPending = false; // a tab step chose a tab: its pill takes the focus
 
   // release: the check runs on its own detached thread; the hub reads `done` first, then the
   // texts under the check's mutex.

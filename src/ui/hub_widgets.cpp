@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "ui/focus_ring.h"
 #include "ui/hub_state.h"
 #include "ui/style.h"
 #include "ui/text_fit.h"
@@ -85,6 +86,7 @@ bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primar
   if (disabled) ImGui::BeginDisabled();
   bool clicked = ImGui::InvisibleButton(label, size);
   if (disabled) ImGui::EndDisabled();
+  const bool focused = lastItemShowsFocus();
   const bool hovered = !disabled && ImGui::IsItemHovered();
   const bool held = !disabled && ImGui::IsItemActive();
   if (disabled) clicked = false;
@@ -120,6 +122,7 @@ bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primar
   if (hidden != std::string::npos) text.resize(hidden);
   centredText(list, hub.fonts.body, 21, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2),
               palette::withAlpha(palette::orange, 1), text);
+  if (focused) drawFocusRing(list, min, max, rounding);
   return clicked;
 }
 

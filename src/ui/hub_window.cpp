@@ -20,6 +20,7 @@
 #include "manage/launcher_conf.h"
 #include "platform/shell.h"
 #include "ui/artwork.h"
+#include "ui/focus_ring.h"
 #include "ui/hub_impl.h"
 #include "ui/hub_tabs.h"
 #include "ui/hub_widgets.h"
@@ -145,7 +146,7 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
     hub.tab = hub.lastTab = 0;
     drawHomeCard(frame, top);
   } else {
-    drawTabRow(display.x, top);
+    drawTabRow(display.x, top, interactive && !hub.whatsNewOpen ? frame.tabStep : 0);
     top += 42;
     switch (hub.tab) {
       case 1:
@@ -177,6 +178,7 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
     hub.lastTab = hub.tab;
   }
 
+  enterRegionReachedByMove();
   drawReleaseNotice(frame);
   drawSupportLink(frame);
   drawInstallLocation(frame);

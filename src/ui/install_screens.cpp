@@ -17,6 +17,7 @@
 #include "platform/interrupt.h"
 #include "platform/self.h"
 #include "platform/shell.h"
+#include "ui/focus_ring.h"
 #include "ui/hub_impl.h"
 #include "ui/hub_widgets.h"
 #include "ui/style.h"
@@ -81,6 +82,7 @@ bool HubWindow::chooseInstall(const PathPicker& pickDiscImage, const PathPicker&
     }
 
     impl.screen = Screen::InstallForm;
+    impl.boxFocusPending = true;
     impl.formError.clear();
     if (impl.installFolder.empty()) impl.installFolder = pathText(programsInstallFolder());
     impl.startDiscSearch();
@@ -137,7 +139,8 @@ void HubWindow::progress(int percent, const std::string& detail, const std::stri
   impl.progressPercent = percent;
   impl.progressStage = stage;
   impl.progressDetail = detail;
-  impl.shell.runFrame();
+  // The work goes on between these calls: a frame is drawn when one is due, never waited for.
+  impl.shell.runFrameIfDue();
   // Closing the window during long work asks that work to stop; the flow then reports the
   // cancelled install in this window, so the window itself stays.
   if (impl.shell.quitRequested()) requestInterrupt();
@@ -199,6 +202,7 @@ int HubWindow::ask(const std::string& title, const std::string& text, const std:
   impl.questionError = errorStyle;
   impl.questionChoices = choices;
   impl.questionAnswer = -1;
+  impl.boxFocusPending = true;
   while (!impl.shell.quitRequested() && impl.questionAnswer < 0) impl.shell.runFrame();
   impl.screen = Screen::Hub;
   impl.questionChoices = nullptr;
@@ -270,6 +274,9 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
   }
 
   if (pathRow(hub, ImVec2(x, y + 80), cw, "Disc image", discImage, "No disc image chosen", "rom")) formAction = 1;
+  const bool canInstall = !discImage.empty() && !installFolder.empty();
+  // Without a disc image the first thing to do is Browse for one; with both paths, Install.
+  if (!canInstall) takeBoxFocus();
 
   if (autoInstall && searchApplied && !discImage.empty() && !installFolder.empty()) {
     autoInstall = false;
@@ -301,8 +308,19 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
   ImGui::SetCursorScreenPos(ImVec2(x + cw - 330, y + 320));
   if (pillButton(hub, "Cancel", ImVec2(150, 50), false)) formAction = 4;
   ImGui::SetCursorScreenPos(ImVec2(x + cw - 168, y + 320));
-  if (pillButton(hub, "Install", ImVec2(168, 50), true, discImage.empty() || installFolder.empty())) formAction = 3;
+  if (pillButton(hub, "Install", ImVec2(168, 50), true, !canInstall)) formAction = 3;
+  if (canInstall) takeBoxFocus();
+  // Escape or a controller's B is Cancel.
+  if (frame.back) formAction = 4;
   ImGui::End();
+}
+
+void HubWindow::Impl::takeBoxFocus() {
+  ImGui::SetItemDefaultFocus();
+  if (!boxFocusPending) return;
+  boxFocusPending = false;
+  // Shown at once: A or Enter answers with the default button without a move first.
+  focusLastItem(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,11 +406,15 @@ void HubWindow::Impl::drawQuestion(const FrameInfo& frame) {
   const float firstWidth = std::max(textWidth(hub.fonts.body, 21, questionFirst) + 50, 150.0f);
   ImGui::SetCursorScreenPos(ImVec2(x + tw - firstWidth, buttonTop));
   if (pillButton(hub, (questionFirst + "##first").c_str(), ImVec2(firstWidth, 50), true)) questionAnswer = 0;
+  takeBoxFocus();
   if (!questionSecond.empty()) {
     const float secondWidth = std::max(textWidth(hub.fonts.body, 21, questionSecond) + 50, 130.0f);
     ImGui::SetCursorScreenPos(ImVec2(x + tw - firstWidth - 14 - secondWidth, buttonTop));
     if (pillButton(hub, (questionSecond + "##second").c_str(), ImVec2(secondWidth, 50), false)) questionAnswer = 1;
   }
+  // Escape or a controller's B closes the box: the second button's answer, or with one button
+  // the box is dismissed (1, as a box closed without its first button).
+  if (frame.back && questionAnswer < 0) questionAnswer = 1;
   ImGui::End();
 }
 

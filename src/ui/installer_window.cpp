@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "manage/folder_rules.h"
 #include "platform/interrupt.h"
+#include "ui/game_controllers.h"
 #include "ui/pixel_font.h"
 #include "ui/window_shell.h"
 
@@ -40,6 +41,7 @@ constexpr Colour kButtonText{8, 24, 12};
 constexpr Colour kButtonGreyedText{139, 148, 158};
 constexpr Colour kFooterText{180, 197, 214};
 constexpr Colour kTrack{36, 50, 70};
+constexpr Colour kFocusRing{235, 244, 238};
 
 constexpr SDL_Rect kDiscField{45, 125, 520, 44};
 constexpr SDL_Rect kDiscBrowse{580, 125, 135, 44};
@@ -53,6 +55,44 @@ int roundSize(float value) { return static_cast<int>(value + 0.5f); }
 
 bool inside(const SDL_Rect& rect, int x, int y) {
   return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+}
+
+// The form's buttons in the order the keyboard and a controller go through them.
+enum Focus { kFocusDiscBrowse = 0, kFocusFolderBrowse = 1, kFocusInstall = 2, kFocusCount = 3 };
+
+// A key or controller button that moves the focus (+1 or -1) or presses the focused button (0);
+// any other input gives no step.
+struct FocusInput {
+  bool moves = false;
+  int step = 0;
+  bool presses = false;
+};
+
+FocusInput focusInputOf(const SDL_Event& event) {
+  FocusInput input;
+  if (event.type == SDL_KEYDOWN) {
+    switch (event.key.keysym.sym) {
+      case SDLK_TAB: input = {true, (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1, false}; break;
+      case SDLK_DOWN:
+      case SDLK_RIGHT: input = {true, 1, false}; break;
+      case SDLK_UP:
+      case SDLK_LEFT: input = {true, -1, false}; break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+      case SDLK_SPACE: input.presses = event.key.repeat == 0; break;
+      default: break;
+    }
+  } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+    switch (event.cbutton.button) {
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input = {true, 1, false}; break;
+      case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: input = {true, -1, false}; break;
+      case SDL_CONTROLLER_BUTTON_A: input.presses = true; break;
+      default: break;
+    }
+  }
+  return input;
 }
 
 }  // namespace
@@ -99,6 +139,8 @@ struct InstallerWindow::Impl {
   std::string status;
   int percent = 0;
   bool busy = false;
+  int focus = kFocusDiscBrowse;  // the button Enter, Space or a controller's A presses
+  GameControllers controllers;
   Uint32 lastDraw = 0;  // 0 before the first drawing
 
   // Where the mouse is on the canvas (the renderer turns event positions into canvas units).
@@ -135,7 +177,11 @@ struct InstallerWindow::Impl {
     text(shown, rect.x + 10, rect.y + 14, 2, kFieldText);
   }
 
-  void button(const SDL_Rect& rect, const std::string& label, bool greyed) {
+  void button(const SDL_Rect& rect, const std::string& label, bool greyed, bool focused) {
+    if (focused) {
+      // A ring 2 units wide, 2 units outside the button.
+      for (int ring = 3; ring <= 4; ++ring) outline({rect.x - ring, rect.y - ring, rect.w + 2 * ring, rect.h + 2 * ring}, kFocusRing);
+    }
     fill(rect, greyed ? kButtonGreyed : hovered(rect) ? kButtonHover : kButtonFill);
     outline(rect, kButtonOutline);
     const int size = rect.w < 151 ? 1 : 2;
@@ -158,9 +204,10 @@ struct InstallerWindow::Impl {
     field(kDiscField, discImage, "No disc image chosen");
     field(kFolderField, installFolder, "No folder chosen");
 
-    button(kDiscBrowse, "Browse", false);
-    button(kFolderBrowse, "Browse", false);
-    button(kInstallButton, busy ? "Installing" : "Install", busy || discImage.empty() || installFolder.empty());
+    button(kDiscBrowse, "Browse", false, !busy && focus == kFocusDiscBrowse);
+    button(kFolderBrowse, "Browse", false, !busy && focus == kFocusFolderBrowse);
+    button(kInstallButton, busy ? "Installing" : "Install", busy || discImage.empty() || installFolder.empty(),
+           !busy && focus == kFocusInstall);
 
     text("VR needs SteamVR. In game, F1 opens the settings (VR tab last)", 45, 279, 1, kFooterText);
 
@@ -194,6 +241,7 @@ struct InstallerWindow::Impl {
   }
 
   void shutDown() {
+    controllers.close();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -280,6 +328,8 @@ bool InstallerWindow::open(std::string& error) {
     s.shutDown();
     return false;
   }
+  // A controller drives the form as the keyboard does.
+  s.controllers.open();
   s.draw(true);
   return true;
 }
@@ -310,35 +360,51 @@ bool InstallerWindow::chooseInstall(const PathPicker& pickDiscImage, const PathP
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         return false;
       }
+      s.controllers.follow(event);
+      // A click presses the button under the pointer; the keyboard and a controller press the
+      // focused one, and move the focus.
+      int pressed = -1;
       if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
         const int x = event.button.x;
         const int y = event.button.y;
-        if (inside(kDiscBrowse, x, y)) {
-          const std::string picked = pickDiscImage ? pickDiscImage() : std::string();
-          if (!picked.empty()) s.discImage = picked;
-        } else if (inside(kFolderBrowse, x, y)) {
-          const std::string picked = pickFolder ? pickFolder() : std::string();
-          if (!picked.empty()) {
-            std::filesystem::path folder;
-            std::string refusal;
-            if (resolveInstallFolder(pathFromText(picked), folder, refusal)) {
-              s.installFolder = pathText(folder);
-            } else {
-              s.status = refusal;
-            }
-          }
-        } else if (inside(kInstallButton, x, y)) {
-          if (!s.discImage.empty() && !s.installFolder.empty()) {
-            s.busy = true;
-            s.status = "Preparing...";
-            discImage = s.discImage;
-            installFolder = s.installFolder;
-            s.draw(true);
-            return true;
-          }
-          s.status = "Choose a disc image and a folder first";
-        }
+        if (inside(kDiscBrowse, x, y)) pressed = kFocusDiscBrowse;
+        else if (inside(kFolderBrowse, x, y)) pressed = kFocusFolderBrowse;
+        else if (inside(kInstallButton, x, y)) pressed = kFocusInstall;
       }
+      const FocusInput input = focusInputOf(event);
+      if (input.moves) s.focus = (s.focus + input.step + kFocusCount) % kFocusCount;
+      if (input.presses) pressed = s.focus;
+      if (pressed >= 0) s.focus = pressed;
+      if (pressed == kFocusDiscBrowse) {
+        const std::string picked = pickDiscImage ? pickDiscImage() : std::string();
+        if (!picked.empty()) {
+          s.discImage = picked;
+          s.focus = s.installFolder.empty() ? kFocusFolderBrowse : kFocusInstall;
+        }
+      } else if (pressed == kFocusFolderBrowse) {
+        const std::string picked = pickFolder ? pickFolder() : std::string();
+        if (!picked.empty()) {
+          std::filesystem::path folder;
+          std::string refusal;
+          if (resolveInstallFolder(pathFromText(picked), folder, refusal)) {
+            s.installFolder = pathText(folder);
+            if (!s.discImage.empty()) s.focus = kFocusInstall;
+          } else {
+            s.status = refusal;
+          }
+        }
+      } else if (pressed == kFocusInstall) {
+        if (!s.discImage.empty() && !s.installFolder.empty()) {
+          s.busy = true;
+          s.status = "Preparing...";
+          discImage = s.discImage;
+          installFolder = s.installFolder;
+          s.draw(true);
+          return true;
+        }
+        s.status = "Choose a disc image and a folder first";
+      }
+      if (input.moves) s.draw(true);
     }
     if (!s.drawnWithin(kFrameMilliseconds)) s.draw(true);
   }

@@ -15,6 +15,7 @@
 #include "imgui.h"
 #include "manage/launcher_conf.h"
 #include "platform/shell.h"
+#include "ui/focus_ring.h"
 #include "ui/hub_state.h"
 #include "ui/hub_tabs.h"
 #include "ui/hub_widgets.h"
@@ -88,6 +89,8 @@ std::string drawGroupPage(HubState& hub, const SettingsGroup& group, bool busy) 
         }
         ImGui::EndCombo();
       }
+      // A row chosen with the keyboard or a controller shows its help as a hovered one does.
+      if (lastItemShowsFocus()) hoveredHelp = row.help;
       ImGui::EndDisabled();
     } else {
       std::string shown = row.value;

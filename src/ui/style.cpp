@@ -48,9 +48,11 @@ void applyStyle() {
   colours[ImGuiCol_Separator] = ImVec4(0.94f, 0.53f, 0.08f, 0.45f);
   colours[ImGuiCol_TabHovered] = ImVec4(0.36f, 0.76f, 0.34f, 1.00f);
   colours[ImGuiCol_Tab] = ImVec4(0.24f, 0.60f, 0.26f, 0.55f);
-  // ImGui 1.86 names: TabActive is the selected tab, NavHighlight the navigation cursor.
+  // ImGui 1.86 names: TabActive is the selected tab, NavHighlight the navigation cursor. The
+  // cursor is cream like the launcher's own focus ring: orange would vanish against the orange
+  // borders of the fields and boxes it surrounds.
   colours[ImGuiCol_TabActive] = ImVec4(0.24f, 0.60f, 0.26f, 1.00f);
-  colours[ImGuiCol_NavHighlight] = ImVec4(1.00f, 0.63f, 0.16f, 1.00f);
+  colours[ImGuiCol_NavHighlight] = ImVec4(1.00f, 0.93f, 0.80f, 1.00f);
 }
 
 }  // namespace tovrik::launcher

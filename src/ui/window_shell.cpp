@@ -1,4 +1,4 @@
-// Index: scale rule · fonts · opening · events and input · one frame · snapshot · shutdown
+// Index: scale rule · fonts · opening · events and input · pacing · one frame · snapshot · shutdown
 
 #include "ui/window_shell.h"
 
@@ -21,6 +21,9 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl.h"
 #include "ui/embedded_resources.h"
+#include "ui/frame_pacer.h"
+#include "ui/navigation_input.h"
+#include "ui/scripted_presses.h"
 #include "ui/style.h"
 #include "ui/texture.h"
 
@@ -31,6 +34,25 @@ constexpr const char* kWindowTitle = "Project Vantrel (Open Corvel)";
 constexpr int kMinimumLayoutWidth = 960;
 constexpr int kMinimumLayoutHeight = 720;
 constexpr int kSnapshotWarmUpFrames = 30;
+// Frames drawn after the last scripted press before a snapshot is taken (the press's effect
+// shows a frame or two later) or, without a snapshot, before the run ends.
+constexpr int kFramesAfterPresses = 4;
+constexpr int kFramesBeforePressesEnd = 30;
+
+double secondsNow() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Milliseconds to wait for `seconds`, at least 1.
+Uint32 waitMilliseconds(double seconds) { return static_cast<Uint32>(std::max(seconds * 1000.0 + 0.5, 1.0)); }
+
+// The display's refresh rate in hertz, 0 when SDL cannot say.
+int refreshRateOf(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
 
 // Every rounding of the window's sizes adds 0.5 and truncates.
 int roundSize(float value) { return static_cast<int>(value + 0.5f); }
@@ -220,7 +242,13 @@ struct WindowShell::State {
   bool scaleFixed = false;
   int frameNumber = 0;
 
+  // Keyboard and controllers beyond ImGui's backend, and the frame rate.
+  NavigationInput navigation;
+  FramePacer pacer;
+
   // Test hooks.
+  bool testDriven = false;  // a hook drives the window: it draws at full rate, focus or not
+  ScriptedPresses presses;
   int testClickX = -1;
   int testClickY = 0;
   float testRescale = 0;
@@ -250,6 +278,10 @@ struct WindowShell::State {
   void feedMouseToImGui();
   void rescaleForDisplay(WindowShell& shell, int displayIndex);
   void pushTestClickEvents();
+  void feedScriptedPresses();
+  bool scriptedPressesPending() const;
+  void followWindowState();
+  bool waitForFrame(bool mayWait);
   bool bindSnapshotTarget(int width, int height);
   void deleteSnapshotTarget();
   void snapshotStep(float elapsed, int width, int height);
@@ -276,6 +308,11 @@ void WindowShell::State::readTestSettings() {
     std::string_view text = rescale;
     float value = 0;
     if (readFloat(text, value)) testRescale = std::clamp(value, 0.0f, 4.0f);
+  }
+
+  presses = ScriptedPresses::read(environmentValue("CORVEL_LAUNCHER_TEST_PRESSES"));
+  for (const std::string& refused : presses.refused) {
+    std::fprintf(stderr, "test presses: \"%s\" is not a press this hook knows; left out\n", refused.c_str());
   }
 
   snapshotWidth = kHubLayoutWidth;
@@ -310,7 +347,8 @@ bool WindowShell::open(ShellContent& content, std::string& error) {
 
   s.readTestSettings();
   const bool hidden = !s.snapshotPath.empty() || !environmentValue("CORVEL_LAUNCHER_TEST_PRESS").empty() ||
-                      s.testClickX >= 0;
+                      s.testClickX >= 0 || !s.presses.empty();
+  s.testDriven = hidden;
   const Uint32 flags = hidden ? (SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)
                               : (SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
 
@@ -343,12 +381,17 @@ bool WindowShell::open(ShellContent& content, std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(s.window, s.glContext);
-  SDL_GL_SetSwapInterval(1);
+  // Without vertical sync nothing would hold the frame rate back: the pacer caps it then.
+  const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
+  s.pacer.configure(vsync, refreshRateOf(s.window));
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   s.imguiStarted = true;
   ImGui::GetIO().IniFilename = nullptr;
+  // Everything can be reached without a mouse: arrows, Space or Enter, Escape; a controller's
+  // directional pad, A and B (ImGui's SDL2 backend maps the first controller's buttons).
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
   s.sdlBackendStarted = ImGui_ImplSDL2_InitForOpenGL(s.window, s.glContext);
   s.glBackendStarted = s.sdlBackendStarted && ImGui_ImplOpenGL3_Init("#version 130");
   if (!s.glBackendStarted) {
@@ -356,6 +399,8 @@ bool WindowShell::open(ShellContent& content, std::string& error) {
     s.shutDown();
     return fail(error, "OpenGL 3.0 is not available for the launcher's window.");
   }
+
+  s.navigation.open();
 
   applyStyle();
   loadFonts(s.fonts, s.scale);
@@ -433,6 +478,27 @@ void WindowShell::State::pushTestClickEvents() {
   }
 }
 
+void WindowShell::State::feedScriptedPresses() {
+  for (const ScriptedInput& input : presses.inputsAt(frameNumber)) {
+    if (input.down) {
+      const char* kind = input.press.kind == ScriptedPress::Kind::Key   ? "key:"
+                         : input.press.kind == ScriptedPress::Kind::Pad ? "pad:"
+                                                                         : "";
+      std::printf("test press: %s%s\n", kind, input.press.kind == ScriptedPress::Kind::Close ? "close"
+                                                                                             : input.press.name.c_str());
+      std::fflush(stdout);
+    }
+    NavigationInput::pushScripted(input, window);
+  }
+  // Like the scripted click, the presses end the run when nothing else did (a snapshot ends it
+  // itself).
+  if (snapshotPath.empty() && frameNumber == presses.endFrame() + kFramesBeforePressesEnd) quitRequested = true;
+}
+
+bool WindowShell::State::scriptedPressesPending() const {
+  return !presses.empty() && frameNumber < presses.endFrame() + kFramesAfterPresses;
+}
+
 void WindowShell::State::trackMouse(const SDL_Event& event) {
   const auto buttonIndex = [](Uint8 button) {
     switch (button) {
@@ -489,7 +555,7 @@ void WindowShell::State::handleEvents(WindowShell& shell) {
         event.button.y = static_cast<Sint32>(std::lround(event.button.y / scale));
       }
     }
-    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (navigation.handleEvent(event, ImGui::GetIO().WantTextInput)) ImGui_ImplSDL2_ProcessEvent(&event);
     const bool forThisWindow =
         (event.type == SDL_MOUSEMOTION && event.motion.windowID == windowId) ||
         ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) && event.button.windowID == windowId) ||
@@ -508,11 +574,46 @@ void WindowShell::State::handleEvents(WindowShell& shell) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Pacing
+
+void WindowShell::State::followWindowState() {
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  const bool background = (flags & SDL_WINDOW_INPUT_FOCUS) == 0 || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+  // A window a test drives is hidden and never has the focus, yet must run at full rate.
+  pacer.setIdle(background && !testDriven);
+}
+
+// Waits until the next frame is due (or an event arrives, in the background); with `mayWait`
+// false it does not wait and says whether the frame is due.
+bool WindowShell::State::waitForFrame(bool mayWait) {
+  followWindowState();
+  const double now = secondsNow();
+  const double wait = pacer.waitBeforeFrame(now);
+  if (wait <= 0) return true;
+  if (!mayWait) return false;
+  // The refresh cap is a plain wait; the background rate's longer one ends at the first event.
+  const double capWait = pacer.capping() ? std::min(wait, pacer.refreshInterval()) : 0.0;
+  if (capWait > 0) SDL_Delay(waitMilliseconds(capWait));
+  if (wait - capWait > 0.0005) SDL_WaitEventTimeout(nullptr, static_cast<int>(waitMilliseconds(wait - capWait)));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // One frame
 
-void WindowShell::runFrame() {
+void WindowShell::runFrame() { runFrameOrEvents(true); }
+
+bool WindowShell::runFrameIfDue() { return runFrameOrEvents(false); }
+
+bool WindowShell::runFrameOrEvents(bool mayWait) {
   State& s = *state_;
-  if (s.window == nullptr) return;
+  if (s.window == nullptr) return false;
+  if (!s.waitForFrame(mayWait)) {
+    // Not yet time to draw: the events are still handled, so that a close is not missed.
+    s.handleEvents(*this);
+    return false;
+  }
+  s.pacer.frameStarted(secondsNow());
   s.frameNumber += 1;
 
   if (s.frameNumber == 3 && s.testRescale > 0) {
@@ -521,16 +622,17 @@ void WindowShell::runFrame() {
     applyScale(s.testRescale);
   }
   if (s.testClickX >= 0) s.pushTestClickEvents();
+  if (!s.presses.empty()) s.feedScriptedPresses();
   s.handleEvents(*this);
 
-  if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED) {
-    SDL_Delay(50);
-    return;
-  }
+  // Minimised: nothing to see; the pacer's background rate spaces these loops out.
+  if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED) return false;
 
   const Uint64 now = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  const float dt = std::min(static_cast<float>((now - s.lastCounter) / frequency), 0.1f);
+  // Background frames are further apart; the animations still move at their real speed.
+  const float longestStep = s.pacer.idle() ? static_cast<float>(s.pacer.idleInterval()) + 0.05f : 0.1f;
+  const float dt = std::min(static_cast<float>((now - s.lastCounter) / frequency), longestStep);
   const float elapsed = static_cast<float>((now - s.startCounter) / frequency);
   s.lastCounter = now;
 
@@ -538,6 +640,7 @@ void WindowShell::runFrame() {
   s.backendFrameSeen = true;
   ImGui_ImplSDL2_NewFrame();
   s.feedMouseToImGui();
+  s.navigation.feedImGui();
 
   int width = 0, height = 0;
   if (!s.snapshotPath.empty()) {
@@ -551,8 +654,13 @@ void WindowShell::runFrame() {
   io.DisplayFramebufferScale = ImVec2(s.scale, s.scale);
   ImGui::NewFrame();
 
-  if (s.content != nullptr) s.content->drawFrame(FrameInfo{io.DisplaySize.x, io.DisplaySize.y, elapsed, dt});
+  const NavigationCommands commands = s.navigation.takeCommands();
+  FrameInfo frame{io.DisplaySize.x, io.DisplaySize.y, elapsed, dt};
+  frame.back = commands.back;
+  frame.tabStep = commands.tabStep;
+  if (s.content != nullptr) s.content->drawFrame(frame);
   ImGui::Render();
+  s.navigation.followTextInput();
 
   if (!s.snapshotPath.empty()) s.bindSnapshotTarget(width, height);
   glViewport(0, 0, width, height);
@@ -562,6 +670,7 @@ void WindowShell::runFrame() {
 
   if (!s.snapshotPath.empty()) s.snapshotStep(elapsed, width, height);
   SDL_GL_SwapWindow(s.window);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -613,7 +722,7 @@ void WindowShell::State::snapshotStep(float elapsed, int width, int height) {
     SDL_Delay(10);
     return;
   }
-  const bool pending = content != nullptr && content->snapshotPending();
+  const bool pending = (content != nullptr && content->snapshotPending()) || scriptedPressesPending();
   if (!(elapsed >= 1.5f && (!pending || elapsed >= 12.0f))) {
     SDL_Delay(10);
     return;
@@ -664,6 +773,7 @@ void WindowShell::State::takeSnapshot(int width, int height) {
 void WindowShell::State::shutDown() {
   if (glContext != nullptr) SDL_GL_MakeCurrent(window, glContext);
   deleteSnapshotTarget();
+  navigation.close();
   if (glBackendStarted) ImGui_ImplOpenGL3_Shutdown();
   if (sdlBackendStarted) ImGui_ImplSDL2_Shutdown();
   if (imguiStarted) ImGui::DestroyContext();

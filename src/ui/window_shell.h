@@ -14,7 +14,13 @@
 //   CORVEL_LAUNCHER_TEST_RESCALE     a scale to switch to on frame 3
 //   CORVEL_LAUNCHER_SNAPSHOT         a PPM file: draw offscreen, write one frame, end with code 0
 //   CORVEL_LAUNCHER_SNAPSHOT_SIZE    "WxH" layout size of the snapshot
+//   CORVEL_LAUNCHER_TEST_PRESSES     key and controller presses, one after another from frame 10
+//                                    (see scripted_presses.h); the run ends 30 frames after them
 //   CORVEL_LAUNCHER_TEST_PRESS       (read by the hub) also keeps the window hidden
+//
+// Frame rate: vertical sync where the system gives it, else the display's refresh rate; a few
+// frames a second while the window has no focus, is hidden or is minimised (frame_pacer.h). A
+// window driven by a test hook always runs at full rate.
 #pragma once
 
 #include <memory>
@@ -95,7 +101,9 @@ struct FrameInfo {
   float width = 0;    // display size in units
   float height = 0;
   float elapsed = 0;  // seconds since the window opened (or the clock was restarted)
-  float dt = 0;       // seconds since the previous frame, at most 0.1
+  float dt = 0;       // seconds since the previous frame, at most 0.1 (longer in the background)
+  bool back = false;  // Escape or a controller's B: close the box or panel that is open
+  int tabStep = 0;    // -1 or +1: a shoulder button or Ctrl+(Shift+)Tab asks for the next tab
 };
 
 // What the shell draws and asks about. The hub implements it; so can a preview or a test.
@@ -129,8 +137,12 @@ class WindowShell {
   bool open(ShellContent& content, std::string& error);
   bool isOpen() const;
 
-  // Handles pending events, then draws and presents one frame (or, minimised, waits 50 ms).
+  // Waits until the next frame is due (see the frame rate above), handles pending events, then
+  // draws and presents one frame (minimised: nothing is drawn).
   void runFrame();
+  // For loops that do work between frames (progress): handles pending events, and draws a frame
+  // only when one is due, without waiting. True when a frame was drawn.
+  bool runFrameIfDue();
 
   // Switches the running window to a new scale: fonts, scale-bound textures, minimum size.
   void applyScale(float scale);
@@ -155,6 +167,8 @@ class WindowShell {
  private:
   struct State;
   std::unique_ptr<State> state_;
+
+  bool runFrameOrEvents(bool mayWait);
 };
 
 }  // namespace tovrik::launcher

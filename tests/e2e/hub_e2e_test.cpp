@@ -106,6 +106,33 @@ TEST_F(HubRun, TestPressesEndTheHubWithTheirCodes) {
   EXPECT_FALSE(headless.timedOut);
 }
 
+TEST_F(HubRun, TheFlowsQuestionBoxesAnswerTheController) {
+  const fs::path launcher = installed();
+  fs::create_directories(temp / "steam");
+  struct Case {
+    const char* press;
+    const char* presses;
+    int exitCode;
+    const char* line;
+  };
+  const Case cases[] = {
+      // "Choose the download" or "Cancel": B cancels, and the flow goes back to the hub.
+      {"update", "pad:b", 3, "update: back to the home screen (the questions above say how it went)\n"},
+      {"update", "key:escape", 3, "update: back to the home screen (the questions above say how it went)\n"},
+      // No Steam account in the test's Steam folder: the box's only button, OK, has the focus.
+      {"addsteam", "pad:a", 4, "addsteam: back to the home screen (the line above says how it went)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.press) + " " + c.presses);
+    const RunResult run = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", c.press},
+                                                {"CORVEL_LAUNCHER_TEST_PRESSES", c.presses},
+                                                {"CORVEL_LAUNCHER_TEST_STEAM_DIR", (temp / "steam").string()}});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, c.line)) << run.out;
+    EXPECT_TRUE(contains(run.out, std::string("test press: ") + c.presses + "\n")) << run.out;
+  }
+}
+
 TEST_F(HubRun, AClickOnTheInstalledCardPlays) {
   const fs::path launcher = installed();
   const RunResult play =

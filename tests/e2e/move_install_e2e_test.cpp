@@ -193,6 +193,22 @@ TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
   EXPECT_LT(plain.count(0, 0, plain.width, plain.height, isMessageRed), 30);
 }
 
+TEST_F(MoveRun, ClosingTheWindowDuringTheCopyIsRefused) {
+  const fs::path folder = installed();
+  std::string out;
+  const Environment copying = {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move-progress"}};
+  const Picture open = snapshot(folder, "copying", copying, out);
+  Environment closing = copying;
+  closing["CORVEL_LAUNCHER_TEST_PRESSES"] = "close";
+  const Picture refused = snapshot(folder, "closing", closing, out);
+  // The close reached the window, which stayed open: the snapshot was still taken after it, and
+  // the toast at the bottom says why.
+  EXPECT_TRUE(contains(out, "test press: close\n")) << out;
+  const int toastOrange = refused.count(400, 684, 780, 724, isOrange);
+  EXPECT_GT(toastOrange, 300);
+  EXPECT_LT(open.count(400, 684, 780, 724, isOrange), toastOrange / 10);
+}
+
 TEST_F(MoveRun, SnapshotOfTheTab) {
   const fs::path folder = installed();
   std::string out;

@@ -50,7 +50,7 @@ RunResult runWindowProgram(const std::filesystem::path& program, const std::vect
         "CORVEL_LAUNCHER_TEST_RESCALE", "CORVEL_LAUNCHER_TEST_PRESS", "CORVEL_LAUNCHER_SNAPSHOT",
         "CORVEL_LAUNCHER_SNAPSHOT_SIZE", "CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "CORVEL_LAUNCHER_TEST_ANSWER",
         "CORVEL_LAUNCHER_TEST_BOXES", "CORVEL_LAUNCHER_TEST_UPDATE_URL", "CORVEL_LAUNCHER_TEST_DISC_ROOTS",
-        "CORVEL_LAUNCHER_TEST_MOVE_TO"}) {
+        "CORVEL_LAUNCHER_TEST_MOVE_TO", "CORVEL_LAUNCHER_TEST_PRESSES"}) {
     request.environment[name] = std::nullopt;
   }
   for (const auto& [name, value] : hooks) request.environment[name] = value;

@@ -3,6 +3,8 @@
 //   window-preview [--data-dir DIR] [--installed]   the hub (DIR: an installed assets/dataDir)
 //   window-preview --probe [--data-dir DIR]         a probe that reports its window and where
 //                                                   clicks land, with the game card's decorations
+//   window-preview --question                       the hub's question box with two tick boxes
+//                                                   and two buttons; prints the answer and ticks
 //   --frames N                                      stop after N frames
 //
 // Exit codes: 0 when the window closed (or a snapshot was taken), 1 when it could not open,
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -76,6 +79,24 @@ int runProbe(const std::string& dataDirPath, int frames) {
   return 0;
 }
 
+// The question box as the flows use it: prints the button chosen (-1 when the window closed) and
+// the tick boxes as they were left.
+int runQuestion(const HubConfig& config) {
+  HubWindow hub;
+  std::string error;
+  if (!hub.open(config, error)) {
+    std::fprintf(stderr, "Could not open the launcher window (%s).\n", error.c_str());
+    return 1;
+  }
+  std::vector<ChoiceItem> choices = {{"Add a desktop shortcut", true, 1}, {"Add to the Start menu", false, 2}};
+  const int answer = hub.ask("Shortcuts", "Start Project Vantrel from your desktop or the Start menu.", "OK", "Not now",
+                             false, &choices);
+  std::printf("window preview: answer %d, ticks", answer);
+  for (const ChoiceItem& choice : choices) std::printf(" %s", choice.checked ? "[x]" : "[ ]");
+  std::printf("\n");
+  return 0;
+}
+
 int runHub(const HubConfig& config, int frames) {
   HubWindow hub;
   std::string error;
@@ -98,11 +119,14 @@ int main(int argc, char** argv) {
   HubConfig config;
   config.needsInstall = true;
   bool probe = false;
+  bool question = false;
   int frames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--probe") {
       probe = true;
+    } else if (argument == "--question") {
+      question = true;
     } else if (argument == "--installed") {
       config.needsInstall = false;
       config.runningFromInstall = true;
@@ -111,9 +135,10 @@ int main(int argc, char** argv) {
     } else if (argument == "--data-dir" && i + 1 < argc) {
       config.dataDirPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: window-preview [--probe] [--data-dir DIR] [--installed] [--frames N]\n");
+      std::fprintf(stderr, "usage: window-preview [--probe | --question] [--data-dir DIR] [--installed] [--frames N]\n");
       return 2;
     }
   }
+  if (question) return runQuestion(config);
   return probe ? runProbe(config.dataDirPath, frames) : runHub(config, frames);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,25 @@ const Rgb kFieldFill{238, 242, 246};
 const Rgb kButtonFill{91, 161, 76};
 const Rgb kButtonGreyed{56, 65, 78};
 const Rgb kTrack{36, 50, 70};
+
+// A key press (down only: the form acts on it) with the given modifiers.
+void pushKey(SDL_Keycode code, Uint16 modifiers = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = code;
+  event.key.keysym.mod = modifiers;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// A game controller's button press, as an open controller sends it.
+void pushPad(SDL_GameControllerButton button) {
+  SDL_Event event{};
+  event.type = SDL_CONTROLLERBUTTONDOWN;
+  event.cbutton.button = static_cast<Uint8>(button);
+  event.cbutton.state = SDL_PRESSED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
 
 class InstallerWindowTest : public ::testing::TestWithParam<float> {
  protected:
@@ -96,10 +116,12 @@ class InstallerWindowTest : public ::testing::TestWithParam<float> {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
   }
 
-  DecodedImage capture() {
+  DecodedImage capture() { return captureOf(window_); }
+
+  static DecodedImage captureOf(InstallerWindow& window) {
     DecodedImage image;
     std::string error;
-    EXPECT_TRUE(window_.capture(image, error)) << error;
+    EXPECT_TRUE(window.capture(image, error)) << error;
     return image;
   }
 
@@ -196,6 +218,58 @@ TEST_P(InstallerWindowTest, ClicksPickThePathsAndInstall) {
   image = capture();
   EXPECT_EQ(at(image, 270, 305), kButtonGreyed);  // busy
   EXPECT_EQ(at(image, 46, 374), kTrack);          // the track at 0 %
+}
+
+// The focus ring: 2 units wide, 3 to 4 units outside the focused button, in the title's colour.
+const Rgb kFocusRing{235, 244, 238};
+
+TEST_P(InstallerWindowTest, KeysOrAControllerAloneChooseThePathsAndInstall) {
+  struct Case {
+    const char* name;
+    std::function<void()> next, previous, press;
+  };
+  const Case cases[] = {
+      {"keyboard", [] { pushKey(SDLK_TAB); }, [] { pushKey(SDLK_TAB, KMOD_LSHIFT); }, [] { pushKey(SDLK_RETURN); }},
+      {"arrows and space", [] { pushKey(SDLK_DOWN); }, [] { pushKey(SDLK_UP); }, [] { pushKey(SDLK_SPACE); }},
+      {"controller", [] { pushPad(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }, [] { pushPad(SDL_CONTROLLER_BUTTON_DPAD_UP); },
+       [] { pushPad(SDL_CONTROLLER_BUTTON_A); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A window of its own for each case, with the focus where a new window has it.
+    InstallerWindow window;
+    std::string error;
+    ASSERT_TRUE(window.open(error)) << error;
+    const std::string disc = pathText(temp_ / "games" / "disc.iso");
+    int discPicks = 0, folderPicks = 0;
+    const auto pickDisc = [&] { ++discPicks; return disc; };
+    const auto pickFolder = [&] { ++folderPicks; return pathText(temp_ / c.name); };
+    std::string chosenDisc, chosenFolder;
+
+    // The ring starts on the disc's Browse; a step moves it to the folder's.
+    DecodedImage image = captureOf(window);
+    EXPECT_EQ(at(image, 577, 140), kFocusRing);
+    EXPECT_EQ(at(image, 577, 233), kBackground);
+    c.next();
+    quit();
+    EXPECT_FALSE(window.chooseInstall(pickDisc, pickFolder, chosenDisc, chosenFolder));
+    image = captureOf(window);
+    EXPECT_EQ(at(image, 577, 140), kBackground);
+    EXPECT_EQ(at(image, 577, 233), kFocusRing);
+
+    // Back to the disc, press: the disc is picked and the ring goes on to the folder's Browse;
+    // press: the folder is picked and the ring is on Install; press: the install starts.
+    c.previous();
+    c.press();
+    c.press();
+    c.press();
+    EXPECT_TRUE(window.chooseInstall(pickDisc, pickFolder, chosenDisc, chosenFolder));
+    EXPECT_EQ(discPicks, 1);
+    EXPECT_EQ(folderPicks, 1);
+    EXPECT_EQ(chosenDisc, disc);
+    EXPECT_EQ(chosenFolder, pathText(temp_ / c.name));
+    EXPECT_EQ(window.statusText(), "Preparing...");
+  }
 }
 
 TEST_P(InstallerWindowTest, RefusedFolderAndCancelledPicksKeepTheForm) {

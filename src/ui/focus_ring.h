@@ -1,0 +1,32 @@
+// The focus ring of keyboard and game-controller navigation: which item has the focus, and the
+// ring drawn around the launcher's hand-drawn items (pills, the game card, links) so that a
+// player without a mouse sees where a press goes. ImGui's own widgets (tick boxes, radio buttons,
+// text fields) get ImGui's navigation highlight in the same colour. Private to src/ui.
+#pragma once
+
+#include "imgui.h"
+
+namespace tovrik::launcher {
+
+// The ring's colour: the palette's cream, which stands out from the orange borders the items
+// carry themselves and from every green fill.
+ImU32 focusRingColour();
+
+// Whether the item drawn last has the navigation focus and the focus is shown (it is hidden
+// after the mouse is used, until a key or button navigates again).
+bool lastItemShowsFocus();
+
+// The ring around a rectangle of units with the given corner rounding: a dark gap, then the ring.
+void drawFocusRing(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding);
+
+// A scrolling region of the current window (a tab's child region) that the focus has just moved
+// onto is entered at once, its first item (or the one focused last time) taking the focus: the
+// player moves into it as into any other part of the screen. Escape or B leaves it again.
+void enterRegionReachedByMove();
+
+// Gives the item drawn last the navigation focus; `show` makes the ring visible at once (as when
+// the hub or a box opens: ImGui acts on A, Enter or Space only while the ring is visible),
+// otherwise it shows once the player navigates.
+void focusLastItem(bool show);
+
+}  // namespace tovrik::launcher
