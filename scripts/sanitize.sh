@@ -39,7 +39,19 @@ for kind in "${kinds[@]}"; do
   export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
   filter=()
   [ "$kind" = thread ] && filter=(-R "$thread_tests")
-  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 \
+  preload=()
+  if [ "$kind" = address ]; then
+    # Mesa unloads its software driver when a window's display closes. What the driver's globals
+    # still held then looks lost, and its allocation stacks point into a library that is no longer
+    # mapped, so no rule by library name can match them. Kept loaded for the whole run, that memory
+    # stays reachable and the leak check sees only real leaks. (The sanitizer's link-order check
+    # would refuse a preloaded library ahead of its own runtime; the driver intercepts nothing.)
+    driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
+    [ -f "$driver" ] || { echo "$driver is missing (Debian package libgl1-mesa-dri)" >&2; exit 1; }
+    preload=(LD_PRELOAD="$driver")
+    export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+  fi
+  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 "${preload[@]}" \
      ctest --output-on-failure -j2 --timeout 1800 "${filter[@]}") || status=1
   found=$(grep -l "SUMMARY:" "$reports"/* 2>/dev/null || true)
   if [ -n "$found" ]; then

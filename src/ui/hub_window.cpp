@@ -35,6 +35,7 @@ constexpr const char* kTitleLine = "Project Vantrel 0.3.0  (Open Corvel 0.9.2)";
 constexpr const char* kHintLine =
     "VR needs SteamVR and a headset. Start SteamVR first; without it the game plays on your monitor.";
 constexpr const char* kWaitForMove = "Wait for Move Install to finish.";
+constexpr const char* kCloseRefusedDuringMove = "Move Install is still copying: close the launcher when it's done.";
 constexpr const char* kShortcutsText =
     "Start Project Vantrel from your desktop or the Start menu, without opening its folder.";
 
@@ -81,7 +82,7 @@ void HubWindow::Impl::drawFrame(const FrameInfo& frame) {
 
 bool HubWindow::Impl::allowClose() {
   if (!hubState->move.copying()) return true;
-  hubState->showToast(kWaitForMove);
+  hubState->showToast(kCloseRefusedDuringMove);
   return false;
 }
 
