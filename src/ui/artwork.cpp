@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "ui/bti.h"
 #include "ui/embedded_resources.h"
+#include "ui/pill_look.h"
 #include "ui/style.h"
 
 namespace tovrik::launcher {
@@ -127,19 +128,28 @@ void GameArtwork::release() {
   for (Texture& snapshot : snapshots) deleteTexture(snapshot);
   snapshots.clear();
   deleteTexture(buttonTexture);
+  buttonShade = 1.0f;
   deleteTexture(cardSprite);
   slides.clear();
   hasArtwork = false;
 }
 
-Texture loadBti(const std::filesystem::path& folder, const std::string& name) {
+namespace {
+
+bool readBti(const std::filesystem::path& folder, const std::string& name, DecodedImage& image) {
   std::ifstream in(folder / (name + ".bti"), std::ios::binary);
-  if (!in) return {};
+  if (!in) return false;
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() < 32) return {};
-  DecodedImage image;
+  if (in.bad() || bytes.size() < 32) return false;
   std::string error;
-  if (!decodeBti(bytes, image, error)) return {};
+  return decodeBti(bytes, image, error);
+}
+
+}  // namespace
+
+Texture loadBti(const std::filesystem::path& folder, const std::string& name) {
+  DecodedImage image;
+  if (!readBti(folder, name, image)) return {};
   return makeTexture(image, 0);
 }
 
@@ -158,7 +168,11 @@ void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath) {
     Texture snapshot = loadBti(folder, name);
     if (snapshot.id != 0) artwork.snapshots.push_back(snapshot);
   }
-  artwork.buttonTexture = loadBti(folder, "w08_160");
+  DecodedImage button;
+  if (readBti(folder, "w08_160", button)) {
+    artwork.buttonTexture = makeTexture(button, 0);
+    artwork.buttonShade = pillPictureShade(button);
+  }
   artwork.cardSprite = loadBti(folder, "sun_64");
   artwork.hasArtwork = artwork.mapPicture.id != 0 || !artwork.snapshots.empty();
 
