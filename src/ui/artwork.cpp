@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "common/text.h"
 #include "ui/bti.h"
@@ -153,6 +154,20 @@ Texture loadBti(const std::filesystem::path& folder, const std::string& name) {
   return makeTexture(image, 0);
 }
 
+namespace {
+
+// A slide covers the whole window: a small picture is enlarged smoothly first, so that it does
+// not show its pixels as steps.
+constexpr int kSlideSmoothHeight = 480;
+
+Texture loadSlide(const std::filesystem::path& folder, const std::string& name) {
+  DecodedImage image;
+  if (!readBti(folder, name, image)) return {};
+  return makeTexture(enlargeSmoothly(std::move(image), kSlideSmoothHeight), 0);
+}
+
+}  // namespace
+
 void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath) {
   if (dataDirPath.empty()) return;
   const std::filesystem::path dataDir = pathFromText(dataDirPath);
@@ -163,9 +178,9 @@ void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath) {
     if (!std::filesystem::is_directory(folder, ec)) return;
   }
 
-  artwork.mapPicture = loadBti(folder, "w_map");
+  artwork.mapPicture = loadSlide(folder, "w_map");
   for (const char* name : {"fo_snap", "ya_snap", "ga_snap", "pr_snap", "ca_snap"}) {
-    Texture snapshot = loadBti(folder, name);
+    Texture snapshot = loadSlide(folder, name);
     if (snapshot.id != 0) artwork.snapshots.push_back(snapshot);
   }
   DecodedImage button;
