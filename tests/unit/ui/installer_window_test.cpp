@@ -257,6 +257,11 @@ TEST_P(InstallerWindowTest, PathsKeepTheirCaseAndQuotesAndTheStatusAndBrowseAreA
   quit();
   EXPECT_FALSE(window_.chooseInstall([&] { return disc; }, {}, chosenDisc, chosenFolder));
   const DecodedImage image = capture();
+  if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) {
+    std::string ppm = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) ppm.append(reinterpret_cast<const char*>(&image.pixels[i]), 3);
+    writeFile(fs::path(keep) / ("installer-" + std::to_string(scale()) + ".ppm"), ppm);
+  }
   const Rgb fieldText{28, 37, 49};
   const Rgb footerText{180, 197, 214};
   const Rgb buttonText{8, 24, 12};
