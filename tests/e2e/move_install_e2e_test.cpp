@@ -29,8 +29,8 @@ bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 
 // The tab's message colour (255, 140, 102) where the text is solid.
 bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 && b > 75 && b < 130; }
 
-// The bright green of an enabled button's face.
-bool isButtonGreen(int r, int g, int b) { return g > 140 && g > r + 40 && g > b + 60; }
+// The green of an idle (secondary) pill's fill, which a greyed pill loses.
+bool isButtonGreen(int r, int g, int b) { return g > 55 && g > r + 30 && g > b + 25; }
 
 class MoveRun : public ::testing::Test {
  protected:
