@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "common/text.h"
 #include "ui/bti.h"
 #include "ui/embedded_resources.h"
+#include "ui/pill_look.h"
 #include "ui/style.h"
 
 namespace tovrik::launcher {
@@ -127,21 +129,44 @@ void GameArtwork::release() {
   for (Texture& snapshot : snapshots) deleteTexture(snapshot);
   snapshots.clear();
   deleteTexture(buttonTexture);
+  buttonShade = 1.0f;
   deleteTexture(cardSprite);
   slides.clear();
   hasArtwork = false;
 }
 
-Texture loadBti(const std::filesystem::path& folder, const std::string& name) {
+namespace {
+
+bool readBti(const std::filesystem::path& folder, const std::string& name, DecodedImage& image) {
   std::ifstream in(folder / (name + ".bti"), std::ios::binary);
-  if (!in) return {};
+  if (!in) return false;
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() < 32) return {};
-  DecodedImage image;
+  if (in.bad() || bytes.size() < 32) return false;
   std::string error;
-  if (!decodeBti(bytes, image, error)) return {};
+  return decodeBti(bytes, image, error);
+}
+
+}  // namespace
+
+Texture loadBti(const std::filesystem::path& folder, const std::string& name) {
+  DecodedImage image;
+  if (!readBti(folder, name, image)) return {};
   return makeTexture(image, 0);
 }
+
+namespace {
+
+// A slide covers the whole window: a small picture is enlarged smoothly first, so that it does
+// not show its pixels as steps.
+constexpr int kSlideSmoothHeight = 480;
+
+Texture loadSlide(const std::filesystem::path& folder, const std::string& name) {
+  DecodedImage image;
+  if (!readBti(folder, name, image)) return {};
+  return makeTexture(enlargeSmoothly(std::move(image), kSlideSmoothHeight), 0);
+}
+
+}  // namespace
 
 void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath) {
   if (dataDirPath.empty()) return;
@@ -153,12 +178,16 @@ void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath) {
     if (!std::filesystem::is_directory(folder, ec)) return;
   }
 
-  artwork.mapPicture = loadBti(folder, "w_map");
+  artwork.mapPicture = loadSlide(folder, "w_map");
   for (const char* name : {"fo_snap", "ya_snap", "ga_snap", "pr_snap", "ca_snap"}) {
-    Texture snapshot = loadBti(folder, name);
+    Texture snapshot = loadSlide(folder, name);
     if (snapshot.id != 0) artwork.snapshots.push_back(snapshot);
   }
-  artwork.buttonTexture = loadBti(folder, "w08_160");
+  DecodedImage button;
+  if (readBti(folder, "w08_160", button)) {
+    artwork.buttonTexture = makeTexture(button, 0);
+    artwork.buttonShade = pillPictureShade(button);
+  }
   artwork.cardSprite = loadBti(folder, "sun_64");
   artwork.hasArtwork = artwork.mapPicture.id != 0 || !artwork.snapshots.empty();
 

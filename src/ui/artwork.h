@@ -53,6 +53,7 @@ struct GameArtwork {
   Texture mapPicture;           // "w_map"
   std::vector<Texture> snapshots;
   Texture buttonTexture;        // "w08_160", the pill buttons' 3-slice texture
+  float buttonShade = 1.0f;     // its middle slice's mean brightness (see pillPictureShade)
   Texture cardSprite;           // "sun_64", turning on the game card
   std::vector<Texture> slides;  // the map picture (when present), then the snapshots; not owning
   Slideshow show;

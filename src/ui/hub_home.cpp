@@ -14,6 +14,7 @@
 #include "ui/focus_ring.h"
 #include "ui/hub_impl.h"
 #include "ui/hub_widgets.h"
+#include "ui/pill_look.h"
 #include "ui/release_notes.h"
 #include "ui/style.h"
 
@@ -135,8 +136,10 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
   const ImVec2 labelCentre(cx, max.y - 34 * s);
   if (installed) {
     if (hover > 0.02f) {
-      pillLabel(list, hub.fonts.heading, 26, labelCentre, "PLAY", palette::withAlpha(palette::green, hover),
-                palette::withAlpha(palette::orange, hover), palette::withAlpha(palette::orange, hover));
+      // The orange label on the deep green of an idle pill, readable like the pills' labels.
+      pillLabel(list, hub.fonts.heading, 26, labelCentre, "PLAY",
+                palette::withAlpha(pillLook(PillState::Normal).fill, hover), palette::withAlpha(palette::orange, hover),
+                palette::withAlpha(palette::orange, hover));
     }
   } else {
     pillLabel(list, hub.fonts.body, 20, labelCentre, "Not installed", rgba(20, 50, 24, 235),

@@ -6,6 +6,7 @@
 
 #include "ui/focus_ring.h"
 #include "ui/hub_state.h"
+#include "ui/pill_look.h"
 #include "ui/style.h"
 #include "ui/text_fit.h"
 
@@ -92,36 +93,33 @@ bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primar
   if (disabled) clicked = false;
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 
-  ImVec4 fill = primary ? palette::green : ImVec4(0.16f, 0.45f, 0.20f, 1.0f);
-  if (disabled) fill = ImVec4(0.35f, 0.42f, 0.36f, 1.0f);
-  else if (held) fill = palette::darkGreen;
-  else if (hovered) fill = palette::lightGreen;
+  const PillLook& look = pillLook(pillState(primary, hovered, held, disabled));
+  const ImVec4 fill = look.fill;
 
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float rounding = size.y / 2;
   const Texture& texture = hub.artwork.buttonTexture;
   if (texture.id != 0) {
-    const auto bright = [](float c) { return std::min(c * 1.6f, 1.0f); };
-    const ImU32 tint = ImGui::ColorConvertFloat4ToU32(ImVec4(bright(fill.x), bright(fill.y), bright(fill.z), 1.0f));
-    const float end = 44.0f * size.y / 88.0f;
+    const ImU32 tint = ImGui::ColorConvertFloat4ToU32(pillTint(fill, hub.artwork.buttonShade));
+    const float end = std::min(pillEndWidth(texture, size.y), size.x / 2);
+    const float a = kPillEndColumns, b = 1 - kPillEndColumns;
     const ImTextureID id = textureId(texture);
-    list->AddImage(id, min, ImVec2(min.x + end, max.y), ImVec2(0, 0), ImVec2(0.275f, 1), tint);
-    list->AddImage(id, ImVec2(min.x + end, min.y), ImVec2(max.x - end, max.y), ImVec2(0.275f, 0), ImVec2(0.725f, 1),
-                   tint);
-    list->AddImage(id, ImVec2(max.x - end, min.y), max, ImVec2(0.725f, 0), ImVec2(1, 1), tint);
+    list->AddImage(id, min, ImVec2(min.x + end, max.y), ImVec2(0, 0), ImVec2(a, 1), tint);
+    list->AddImage(id, ImVec2(min.x + end, min.y), ImVec2(max.x - end, max.y), ImVec2(a, 0), ImVec2(b, 1), tint);
+    list->AddImage(id, ImVec2(max.x - end, min.y), max, ImVec2(b, 0), ImVec2(1, 1), tint);
   } else {
     list->AddRectFilled(min, max, palette::withAlpha(fill, 0.9f), rounding);
-    list->AddRectFilled(ImVec2(min.x + 0.6f * rounding, min.y + 3), ImVec2(max.x - 0.6f * rounding, min.y + 0.45f * size.y),
-                        rgba(255, 255, 255, 48), rounding);
+    // The gloss stays above the label, which it would otherwise wash out.
+    list->AddRectFilled(ImVec2(min.x + 0.6f * rounding, min.y + 3), ImVec2(max.x - 0.6f * rounding, min.y + 0.28f * size.y),
+                        rgba(255, 255, 255, 40), rounding);
   }
-  const ImVec4 border = hovered || primary ? palette::orange : palette::borderOrange;
-  list->AddRect(min, max, palette::withAlpha(border, 1), rounding, 0, 2);
+  list->AddRect(min, max, palette::withAlpha(look.border, 1), rounding, 0, 2);
   // The label: without the "##id" part, when there is one.
   std::string text = label;
   const size_t hidden = text.find("##");
   if (hidden != std::string::npos) text.resize(hidden);
   centredText(list, hub.fonts.body, 21, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2),
-              palette::withAlpha(palette::orange, 1), text);
+              palette::withAlpha(look.label, 1), text);
   if (focused) drawFocusRing(list, min, max, rounding);
   return clicked;
 }

@@ -273,7 +273,12 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
     }
   }
 
-  if (pathRow(hub, ImVec2(x, y + 80), cw, "Disc image", discImage, "No disc image chosen", "rom")) formAction = 1;
+  // A search that ended by itself without a find says so, where an empty field would look as if
+  // nothing had been tried.
+  const bool searchFoundNothing =
+      discSearch && discSearch->finished.load() && !discSearch->found && !discSearch->stop.load();
+  const char* const noDisc = searchFoundNothing ? "No disc image found. Choose it with Browse." : "No disc image chosen";
+  if (pathRow(hub, ImVec2(x, y + 80), cw, "Disc image", discImage, noDisc, "rom")) formAction = 1;
   const bool canInstall = !discImage.empty() && !installFolder.empty();
   // Without a disc image the first thing to do is Browse for one; with both paths, Install.
   if (!canInstall) takeBoxFocus();

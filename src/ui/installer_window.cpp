@@ -50,6 +50,7 @@ constexpr SDL_Rect kFolderBrowse{580, 218, 135, 44};
 constexpr SDL_Rect kInstallButton{265, 300, 230, 54};
 constexpr SDL_Rect kTrackRect{45, 373, 670, 12};
 constexpr int kStatusWidth = 670;
+constexpr int kStatusPixels = 2;  // screen pixels per font pixel of the status line, as the labels
 
 int roundSize(float value) { return static_cast<int>(value + 0.5f); }
 
@@ -108,8 +109,8 @@ std::string installerProgressStatus(int percent, const std::string& detail, cons
     status += "...";
   }
   if (!detail.empty()) {
-    const int left = kStatusWidth - kGlyphAdvance * (characterCount(status) + 2);
-    status += ": " + shortenText(detail, left, 1);
+    const int left = kStatusWidth - kGlyphAdvance * kStatusPixels * (characterCount(status) + 2);
+    status += ": " + shortenText(detail, left, kStatusPixels);
   }
   return status;
 }
@@ -184,7 +185,8 @@ struct InstallerWindow::Impl {
     }
     fill(rect, greyed ? kButtonGreyed : hovered(rect) ? kButtonHover : kButtonFill);
     outline(rect, kButtonOutline);
-    const int size = rect.w < 151 ? 1 : 2;
+    // The labels' size when the label fits with a margin, else the small one.
+    const int size = kGlyphAdvance * 2 * characterCount(label) + 16 <= rect.w ? 2 : 1;
     const int width = kGlyphAdvance * size * characterCount(label);
     text(label, rect.x + (rect.w - width) / 2, rect.y + (rect.h - kGlyphHeight * size) / 2, size,
          greyed ? kButtonGreyedText : kButtonText);
@@ -222,7 +224,7 @@ struct InstallerWindow::Impl {
       }
     }
 
-    text(shortenText(status, kStatusWidth, 1), 45, 400, 1, kFooterText);
+    text(shortenText(status, kStatusWidth, kStatusPixels), 45, 400, kStatusPixels, kFooterText);
     if (present) SDL_RenderPresent(renderer);
     lastDraw = SDL_GetTicks();
     if (lastDraw == 0) lastDraw = 1;  // 0 means never drawn

@@ -178,6 +178,32 @@ void horizontalLine(float x, float y, float width, float alpha, float thickness)
                                       colour(ImVec4(0.94f, 0.53f, 0.08f, alpha)), thickness);
 }
 
+// The small buttons of the tab (Paste, Copy, Show and Hide my address) are pills like the others:
+// as wide as their label needs, at least `minimum`.
+float smallPillWidth(const HubState& hub, const char* label, float minimum) {
+  std::string text = label;
+  text.resize(std::min(text.find("##"), text.size()));
+  return std::max(textWidth(hub.fonts.body, 21, text) + 40, minimum);
+}
+
+// Draws a status text wrapped over `width` at `y` (screen position) in the tab's region; when it
+// is new or changed since it was last brought into view, the region scrolls to show it (from the
+// next frame on), unless a status above it claimed the scroll in this frame. Returns its height.
+float statusText(const HubState& hub, float x, float y, float width, const ImVec4& tint, const std::string& text,
+                 std::string& seen, bool& scrollClaimed) {
+  const float height = wrapped(hub.fonts.small, 16, x, y, width, tint, text);
+  if (text != seen) {
+    seen = text;
+    if (scrollClaimed) return height;
+    scrollClaimed = true;
+    const float contentTop = y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
+    const float scroll = ImGui::GetScrollY();
+    const float wanted = scrollToShow(scroll, ImGui::GetWindowHeight(), contentTop - 8, contentTop + height + 8);
+    if (wanted != scroll) ImGui::SetScrollY(wanted);
+  }
+  return height;
+}
+
 }  // namespace
 
 void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
@@ -202,13 +228,97 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
   const float x1 = x0 + cw + 44;
   const float fw = pw - 60;
   const ImU32 orange = palette::withAlpha(palette::orange, 1);
+  const float rowHeight = 44;
+  const float fieldOffset = (rowHeight - ImGui::GetFrameHeight()) / 2;
+  bool scrollClaimed = false;
   float y = origin.y + 20;
 
   list->AddText(hub.fonts.heading, 30, ImVec2(x0, y), orange, "Play online");
   y += 40;
   y += wrapped(hub.fonts.small, 16, x0, y, fw, kCream, kIntro) + 14;
 
+  // A VPN keeps friends out whatever is pressed below: the warning comes before the buttons.
+  if (!tab.vpnName.empty()) {
+    y += wrapped(hub.fonts.small, 16, x0, y, fw, kError,
+                 "A VPN (" + tab.vpnName +
+                     ") carries this PC's internet: a friend can't reach you while it's on. Turn it off while you "
+                     "host, or let your friend host and pick \"Mine\" below.") + 12;
+  }
+
+  // The two columns' actions first, so that Host, Join and what they report are in view at the
+  // window's usual sizes; their explanations follow under the status.
+  const float columnsTop = y;
+  list->AddText(hub.fonts.heading, 24, ImVec2(x0, y), orange, "Host");
+  list->AddText(hub.fonts.heading, 24, ImVec2(x1, y), orange, "Join");
+  y += 34;
+
+  // First row: the host port and Host; the join box and Paste.
+  const float firstRow = y;
+  const float portLabelOffset = (rowHeight - 21) / 2.0f;
+  list->AddText(hub.fonts.body, 21, ImVec2(x0, firstRow + portLabelOffset), orange, "Port");
+  const float portFieldX = x0 + textWidth(hub.fonts.body, 21, "Port") + 10;
+  const float portFieldWidth = std::max(cw - (portFieldX - x0) - 160 - 16, 60.0f);
+  ImGui::SetCursorScreenPos(ImVec2(portFieldX, firstRow + fieldOffset));
+  ImGui::SetNextItemWidth(portFieldWidth);
+  if (ImGui::InputInt("##hostport", &tab.hostPort, 0, 0)) tab.onlineStatus.clear();
+  ImGui::SetCursorScreenPos(ImVec2(x0 + cw - 160, firstRow));
+  const bool hostPressed = pillButton(hub, "Host", ImVec2(160, rowHeight), true) || press == "host";
+
+  const float pasteWidth = smallPillWidth(hub, "Paste", 90);
+  ImGui::SetCursorScreenPos(ImVec2(x1, firstRow + fieldOffset));
+  bool edited = false;
+  const bool joinEntered = codeBox("##joininput", "a join code or room code, or your friend's address", tab.joinBox,
+                                   tab.joinEditing, cw - pasteWidth - 8, edited);
+  if (edited) tab.onlineStatus.clear();
+  ImGui::SetCursorScreenPos(ImVec2(x1 + cw - pasteWidth, firstRow));
+  if (pillButton(hub, "Paste##join", ImVec2(pasteWidth, rowHeight), false)) {
+    tab.joinBox = clipboardText();
+    tab.onlineStatus.clear();
+  }
+
+  // Second row: the join code switch; the join port (or the code's note) and Join.
+  const float secondRow = firstRow + rowHeight + 8;
+  ImGui::SetCursorScreenPos(ImVec2(x0, secondRow + fieldOffset));
+  if (ImGui::Checkbox("Use a join code", &tab.useJoinCode)) tab.onlineStatus.clear();
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip(
+        "Your game asks a public STUN server for your internet address and puts it in the code with your main "
+        "network's address.\nOff: no server; your friend types one of your addresses instead.");
+  }
+  const bool joinIsCode = looksLikeJoinCode(tab.joinBox);
+  const bool joinBlank = isBlankBox(tab.joinBox);
+  bool joinPressed = press == "join" || (joinEntered && !joinBlank);
+  float secondRowBottom = secondRow + rowHeight;
+  if (joinIsCode) {
+    const std::string note = "The code has everything your game needs: no port to type.";
+    const float noteWidth = cw - 160 - 12;
+    const float noteHeight = hub.fonts.small->CalcTextSizeA(16, FLT_MAX, noteWidth, note.c_str()).y;
+    wrapped(hub.fonts.small, 16, x1, secondRow + std::max((rowHeight - noteHeight) / 2, 0.0f), noteWidth, kMuted,
+            note);
+    secondRowBottom = std::max(secondRowBottom, secondRow + noteHeight);
+  } else {
+    list->AddText(hub.fonts.body, 21, ImVec2(x1, secondRow + portLabelOffset), orange, "Port");
+    ImGui::SetCursorScreenPos(ImVec2(x1 + (portFieldX - x0), secondRow + fieldOffset));
+    ImGui::SetNextItemWidth(portFieldWidth);
+    if (ImGui::InputInt("##joinport", &tab.joinPort, 0, 0)) tab.onlineStatus.clear();
+  }
+  ImGui::SetCursorScreenPos(ImVec2(x1 + cw - 160, secondRow));
+  if (pillButton(hub, "Join", ImVec2(160, rowHeight), true, joinBlank)) joinPressed = true;
+  list->AddLine(ImVec2(x0 + cw + 22, columnsTop), ImVec2(x0 + cw + 22, secondRowBottom),
+                colour(ImVec4(0.94f, 0.53f, 0.08f, 0.35f)), 2);
+  y = secondRowBottom + 14;
+  if (hostPressed) hostPlay(hub, {}, tab.onlineStatus);
+  if (joinPressed) joinPlay(hub, {}, tab.onlineStatus);
+  if (!tab.onlineStatus.empty()) {
+    y += statusText(hub, x0, y, fw, kError, tab.onlineStatus, tab.onlineStatusSeen, scrollClaimed) + 12;
+  } else {
+    tab.onlineStatusSeen.clear();
+  }
+
   // Whose save.
+  y += 6;
+  horizontalLine(x0, y, fw, 0.25f, 1.5f);
+  y += 14;
   const char* const whoseQuestion = "Whose save do you play?";
   list->AddText(hub.fonts.body, 20, ImVec2(x0, y + (ImGui::GetFrameHeight() - 20) / 2), orange, whoseQuestion);
   float rx = x0 + textWidth(hub.fonts.body, 20, whoseQuestion) + 24;
@@ -228,61 +338,12 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     rx += width + 26;
   }
   y += 36;
-  y += wrapped(hub.fonts.small, 16, x0, y, fw, kMuted, kWhoseText[heldWhoseSave(tab.whoseSave)]) + 20;
+  y += wrapped(hub.fonts.small, 16, x0, y, fw, kMuted, kWhoseText[heldWhoseSave(tab.whoseSave)]) + 16;
 
-  // Host column.
-  const float columnsTop = y;
-  list->AddText(hub.fonts.heading, 24, ImVec2(x0, y), orange, "Host");
-  y += 34;
+  // The Host column's explanations and choices.
+  const float detailsTop = y;
   if (tab.useJoinCode) {
     y += wrapped(hub.fonts.small, 16, x0, y, cw, kCream, kHostWithCode) + 10;
-  } else {
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kCream, "Send your friend one of this PC's addresses and the port.") + 10;
-    if (tab.addresses.empty()) {
-      y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
-                   "No network found. Connect to your network or VPN, then open this tab again.") + 10;
-    } else if (!tab.addressShown) {
-      ImGui::SetCursorScreenPos(ImVec2(x0, y));
-      if (ImGui::Button("Show my address")) tab.addressShown = true;
-      y += ImGui::GetFrameHeight() + 10;
-    } else {
-      y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
-                   "Send it only to the friend you play with, not where others can see it.") + 8;
-      const float h = std::max(ImGui::GetFrameHeight(), 20.0f);
-      const float buttonWidth = std::max(ImGui::CalcTextSize("Copy").x + 28, 80.0f);
-      for (size_t i = 0; i < tab.addresses.size() && i < 4; ++i) {
-        const auto& [address, label] = tab.addresses[i];
-        const float addressWidth = textWidth(hub.fonts.body, 20, address);
-        list->AddText(hub.fonts.body, 20, ImVec2(x0, y + (h - 20) / 2), colour(kCream), address.c_str());
-        const std::string shownLabel =
-            fitText(hub.fonts.small, 16, label, std::max(cw - addressWidth - buttonWidth - 48, 0.0f));
-        list->AddText(hub.fonts.small, 16, ImVec2(x0 + addressWidth + 24, y + (h - 16) / 2), colour(kMuted),
-                      shownLabel.c_str());
-        ImGui::SetCursorScreenPos(ImVec2(x0 + cw - buttonWidth, y));
-        const std::string copyId = "Copy##copyaddress" + std::to_string(i);
-        if (ImGui::Button(copyId.c_str(), ImVec2(buttonWidth, 0))) {
-          ImGui::SetClipboardText(address.c_str());
-          hub.showToast("Address copied");
-        }
-        y += h + 6;
-      }
-      ImGui::SetCursorScreenPos(ImVec2(x0, y));
-      if (ImGui::Button("Hide my address")) tab.addressShown = false;
-      y += ImGui::GetFrameHeight() + 10;
-    }
-  }
-  ImGui::SetCursorScreenPos(ImVec2(x0, y));
-  if (ImGui::Checkbox("Use a join code", &tab.useJoinCode)) tab.onlineStatus.clear();
-  if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip(
-        "Your game asks a public STUN server for your internet address and puts it in the code with your main "
-        "network's address.\nOff: no server; your friend types one of your addresses instead.");
-  }
-  y += ImGui::GetFrameHeight() + 8;
-  if (!tab.useJoinCode) {
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kMuted,
-                 "No code: nothing is asked of any server or of your router.") + 10;
-  } else {
     ImGui::SetCursorScreenPos(ImVec2(x0, y));
     if (ImGui::Checkbox("##routerport", &tab.routerPort)) tab.onlineStatus.clear();
     const float labelX = x0 + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
@@ -299,71 +360,62 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     y += wrapped(hub.fonts.small, 16, x0, y, cw, kMuted,
                  "Off is safest. Most friends can join without it; if not, their game shows a reply code for you to "
                  "paste (with a room code it comes through by itself).") + 10;
-  }
-  if (!tab.vpnName.empty()) {
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
-                 "A VPN (" + tab.vpnName +
-                     ") carries this PC's internet: a friend can't reach you while it's on. Turn it off while you "
-                     "host, or let your friend host and pick \"Mine\" above.") + 10;
+  } else {
+    y += wrapped(hub.fonts.small, 16, x0, y, cw, kCream, "Send your friend one of this PC's addresses and the port.") + 10;
+    if (tab.addresses.empty()) {
+      y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
+                   "No network found. Connect to your network or VPN, then open this tab again.") + 10;
+    } else if (!tab.addressShown) {
+      ImGui::SetCursorScreenPos(ImVec2(x0, y));
+      if (pillButton(hub, "Show my address", ImVec2(smallPillWidth(hub, "Show my address", 0), 40), false)) {
+        tab.addressShown = true;
+      }
+      y += 40 + 10;
+    } else {
+      y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
+                   "Send it only to the friend you play with, not where others can see it.") + 8;
+      const float h = std::max(ImGui::GetFrameHeight(), 20.0f);
+      const float buttonWidth = smallPillWidth(hub, "Copy", 80);
+      for (size_t i = 0; i < tab.addresses.size() && i < 4; ++i) {
+        const auto& [address, label] = tab.addresses[i];
+        const float addressWidth = textWidth(hub.fonts.body, 20, address);
+        list->AddText(hub.fonts.body, 20, ImVec2(x0, y + (h - 20) / 2), colour(kCream), address.c_str());
+        const std::string shownLabel =
+            fitText(hub.fonts.small, 16, label, std::max(cw - addressWidth - buttonWidth - 48, 0.0f));
+        list->AddText(hub.fonts.small, 16, ImVec2(x0 + addressWidth + 24, y + (h - 16) / 2), colour(kMuted),
+                      shownLabel.c_str());
+        ImGui::SetCursorScreenPos(ImVec2(x0 + cw - buttonWidth, y));
+        const std::string copyId = "Copy##copyaddress" + std::to_string(i);
+        if (pillButton(hub, copyId.c_str(), ImVec2(buttonWidth, h), false)) {
+          ImGui::SetClipboardText(address.c_str());
+          hub.showToast("Address copied");
+        }
+        y += h + 6;
+      }
+      ImGui::SetCursorScreenPos(ImVec2(x0, y));
+      if (pillButton(hub, "Hide my address", ImVec2(smallPillWidth(hub, "Hide my address", 0), 40), false)) {
+        tab.addressShown = false;
+      }
+      y += 40 + 10;
+    }
+    y += wrapped(hub.fonts.small, 16, x0, y, cw, kMuted,
+                 "No code: nothing is asked of any server or of your router.") + 10;
   }
   const float hostBottom = y;
 
-  // Join column.
-  y = columnsTop;
-  list->AddText(hub.fonts.heading, 24, ImVec2(x1, y), orange, "Join");
-  y += 34;
+  // The Join column's explanations.
+  y = detailsTop;
   y += wrapped(hub.fonts.small, 16, x1, y, cw, kCream,
-               "Paste the join code or room code your friend sent you, or type their address:") + 10;
-  const float pasteWidth = std::max(ImGui::CalcTextSize("Paste").x + 28, 90.0f);
-  ImGui::SetCursorScreenPos(ImVec2(x1, y));
-  bool edited = false;
-  const bool joinEntered = codeBox("##joininput", "a join code or room code, or your friend's address", tab.joinBox,
-                                   tab.joinEditing, cw - pasteWidth - 8, edited);
-  if (edited) tab.onlineStatus.clear();
-  ImGui::SetCursorScreenPos(ImVec2(x1 + cw - pasteWidth, y));
-  if (ImGui::Button("Paste##join", ImVec2(pasteWidth, 0))) {
-    tab.joinBox = clipboardText();
-    tab.onlineStatus.clear();
-  }
-  y += ImGui::GetFrameHeight() + 8;
-  const bool joinIsCode = looksLikeJoinCode(tab.joinBox);
-  if (joinIsCode) {
-    y += wrapped(hub.fonts.small, 16, x1, y, cw, kMuted, "The code has everything your game needs: no port to type.") + 10;
-  } else if (readRoomCode(tab.joinBox)) {
+               "Paste the join code or room code your friend sent you into the box above, or type their address "
+               "there.") + 10;
+  if (!joinIsCode && readRoomCode(tab.joinBox)) {
     y += wrapped(hub.fonts.small, 16, x1, y, cw, kMuted,
                  "A room code (like KX7-Q2M) needs the internet to look up your friend's game; if that fails, paste "
                  "the long join code.") + 10;
   }
-  const float joinBottom = y;
-
-  // The port row.
-  y = std::max(hostBottom, joinBottom) + 6;
-  const float portLabelY = y + (44 - 21) / 2.0f;
-  const float fieldY = y + (44 - ImGui::GetFrameHeight()) / 2;
-  list->AddText(hub.fonts.body, 21, ImVec2(x0, portLabelY), orange, "Port");
-  const float portFieldX = x0 + textWidth(hub.fonts.body, 21, "Port") + 10;
-  const float portFieldWidth = std::max(cw - (portFieldX - x0) - 160 - 16, 60.0f);
-  ImGui::SetCursorScreenPos(ImVec2(portFieldX, fieldY));
-  ImGui::SetNextItemWidth(portFieldWidth);
-  if (ImGui::InputInt("##hostport", &tab.hostPort, 0, 0)) tab.onlineStatus.clear();
-  ImGui::SetCursorScreenPos(ImVec2(x0 + cw - 160, y));
-  bool hostPressed = pillButton(hub, "Host", ImVec2(160, 44), true) || press == "host";
-  const bool joinBlank = isBlankBox(tab.joinBox);
-  bool joinPressed = press == "join" || (joinEntered && !joinBlank);
-  if (!joinIsCode) {
-    list->AddText(hub.fonts.body, 21, ImVec2(x1, portLabelY), orange, "Port");
-    ImGui::SetCursorScreenPos(ImVec2(x1 + (portFieldX - x0), fieldY));
-    ImGui::SetNextItemWidth(portFieldWidth);
-    if (ImGui::InputInt("##joinport", &tab.joinPort, 0, 0)) tab.onlineStatus.clear();
-  }
-  ImGui::SetCursorScreenPos(ImVec2(x1 + cw - 160, y));
-  if (pillButton(hub, "Join", ImVec2(160, 44), true, joinBlank)) joinPressed = true;
-  list->AddLine(ImVec2(x0 + cw + 22, columnsTop), ImVec2(x0 + cw + 22, y + 44),
+  list->AddLine(ImVec2(x0 + cw + 22, detailsTop), ImVec2(x0 + cw + 22, std::max(hostBottom, y)),
                 colour(ImVec4(0.94f, 0.53f, 0.08f, 0.35f)), 2);
-  y += 44 + 14;
-  if (hostPressed) hostPlay(hub, {}, tab.onlineStatus);
-  if (joinPressed) joinPlay(hub, {}, tab.onlineStatus);
-  if (!tab.onlineStatus.empty()) y += wrapped(hub.fonts.small, 16, x0, y, fw, kError, tab.onlineStatus) + 12;
+  y = std::max(hostBottom, y) + 6;
 
   // The reply code.
   if (tab.useJoinCode) {
@@ -374,19 +426,19 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
                  "Hosting, and your friend's game could not reach you? It shows a reply code: paste it here, with your "
                  "game still running, and press Send.") + 10;
     const float boxWidth = fw - pasteWidth - 160 - 24;
-    ImGui::SetCursorScreenPos(ImVec2(x0, y + (44 - ImGui::GetFrameHeight()) / 2));
+    ImGui::SetCursorScreenPos(ImVec2(x0, y + fieldOffset));
     const bool replyEntered = codeBox("##replycode", "the reply code from your friend", tab.replyBox,
                                       tab.replyEditing, boxWidth, edited);
     if (edited) tab.replyStatus.clear();
-    ImGui::SetCursorScreenPos(ImVec2(x0 + boxWidth + 12, y + (44 - ImGui::GetFrameHeight()) / 2));
-    if (ImGui::Button("Paste##reply", ImVec2(pasteWidth, 0))) {
+    ImGui::SetCursorScreenPos(ImVec2(x0 + boxWidth + 12, y));
+    if (pillButton(hub, "Paste##reply", ImVec2(pasteWidth, rowHeight), false)) {
       tab.replyBox = clipboardText();
       tab.replyStatus.clear();
     }
     ImGui::SetCursorScreenPos(ImVec2(x0 + fw - 160, y));
     const bool replyBlank = isBlankBox(tab.replyBox);
-    bool sendPressed = pillButton(hub, "Send", ImVec2(160, 44), false, replyBlank) || (replyEntered && !replyBlank);
-    y += 44 + 10;
+    bool sendPressed = pillButton(hub, "Send", ImVec2(160, rowHeight), false, replyBlank) || (replyEntered && !replyBlank);
+    y += rowHeight + 10;
     if (sendPressed) sendReply(hub);
   }
   // The press acts even while the box is hidden, so that a test run always ends.
@@ -396,10 +448,10 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     std::fflush(stdout);
     tab.pendingAction = HubAction::Quit;
   }
-  if (tab.useJoinCode) {
-    if (!tab.replyStatus.empty()) {
-      y += wrapped(hub.fonts.small, 16, x0, y, fw, tab.replySent ? kGreen : kError, tab.replyStatus) + 12;
-    }
+  if (tab.useJoinCode && !tab.replyStatus.empty()) {
+    y += statusText(hub, x0, y, fw, tab.replySent ? kGreen : kError, tab.replyStatus, tab.replyStatusSeen, scrollClaimed) + 12;
+  } else {
+    tab.replyStatusSeen.clear();
   }
 
   // Co-op saves.
@@ -445,7 +497,11 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     y += wrapped(hub.fonts.small, 16, x0, y, fw, kMuted,
                  "Host it and Join with it play the copy online with you as Vesker, so the two of you carry on that "
                  "file from your PC.") + 10;
-    if (!tab.coopStatus.empty()) y += wrapped(hub.fonts.small, 16, x0, y, fw, kError, tab.coopStatus) + 10;
+    if (!tab.coopStatus.empty()) {
+      y += statusText(hub, x0, y, fw, kError, tab.coopStatus, tab.coopStatusSeen, scrollClaimed) + 10;
+    } else {
+      tab.coopStatusSeen.clear();
+    }
   }
 
   y += 8;

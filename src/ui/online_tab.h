@@ -36,6 +36,10 @@ struct OnlineTabState {
   std::string replyStatus;
   bool replySent = false;
   std::string coopStatus;
+  // The status texts last brought into the tab's view: a new or changed one is scrolled to.
+  std::string onlineStatusSeen;
+  std::string replyStatusSeen;
+  std::string coopStatusSeen;
 
   // Each box's editing step: 0 shown masked; 1 to 3 asking for the keyboard after a click on the
   // masked box; 4 being edited with hidden characters.
@@ -58,6 +62,11 @@ void loadOnlineFields(OnlineTabState& tab, const OnlineSettings& settings);
 
 // Whether a box holds only spaces, tabs and line feeds.
 bool isBlankBox(std::string_view text);
+
+// The scroll offset that shows the span from `itemTop` to `itemBottom` (content positions) in a
+// view of `viewHeight` scrolled to `scroll`: unchanged when it is in view already, else the least
+// move that shows it (its top first when it is taller than the view).
+float scrollToShow(float scroll, float viewHeight, float itemTop, float itemBottom);
 
 // The snapshot screens' join code: tag 0x5A17C0DE, 203.0.113.7 and 192.168.1.20 on port 47800.
 std::string sampleJoinCode();

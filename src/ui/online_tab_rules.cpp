@@ -7,6 +7,12 @@ namespace tovrik::launcher {
 
 int heldWhoseSave(int whoseSave) { return std::clamp(whoseSave, 0, 2); }
 
+float scrollToShow(float scroll, float viewHeight, float itemTop, float itemBottom) {
+  if (itemTop >= scroll && itemBottom <= scroll + viewHeight) return scroll;
+  if (itemBottom - itemTop >= viewHeight || itemTop < scroll) return std::max(itemTop, 0.0f);
+  return itemBottom - viewHeight;
+}
+
 OnlineSettings settingsForPlay(const OnlineTabState& tab, const std::string& joinAddress) {
   OnlineSettings settings = tab.savedSettings;
   if (!joinAddress.empty()) settings.joinAddress = joinAddress;

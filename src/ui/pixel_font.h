@@ -1,8 +1,8 @@
 // The standalone installer's built-in font: 5 x 7 pixel glyphs for the few characters its texts
 // need, drawn with filled rectangles, and the rule that shortens a text to a width.
 //
-// Texts are UTF-8; every code point is one character on screen. Letters are drawn upper-case;
-// a character without a glyph (accents, other scripts, broken UTF-8 bytes) is drawn as "?".
+// Texts are UTF-8; every code point is one character on screen. Letters keep their case; a
+// character without a glyph (accents, other scripts, broken UTF-8 bytes) is drawn as "?".
 #pragma once
 
 #include <array>
@@ -20,8 +20,8 @@ inline constexpr int kGlyphAdvance = 6;  // font pixels from one character to th
 // Seven rows from the top; in each row bit 4 is the leftmost column and bit 0 the rightmost.
 using GlyphRows = std::array<std::uint8_t, kGlyphHeight>;
 
-// The glyph drawn for a character: space, A to Z (a to z drawn as A to Z), 0 to 9 and
-// . , / : - _ ( ) % ? have their own; everything else is drawn as "?".
+// The glyph drawn for a character: space, A to Z, a to z, 0 to 9 and . , / \ : ; - _ ( ) [ ] % ?
+// ! " ' + = & ~ have their own; everything else is drawn as "?".
 const GlyphRows& glyphFor(char32_t character);
 
 // The characters of a UTF-8 text; a byte that does not start a well-formed sequence is one

@@ -2,6 +2,7 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -31,6 +32,47 @@ DecodedImage halveForHeight(DecodedImage image, int targetHeight) {
     image.width = width;
     image.height = height;
     image.pixels = std::move(pixels);
+  }
+  return image;
+}
+
+namespace {
+
+// One doubling along rows (across) or columns (down): the pixel at 2i takes 3/4 of source pixel i
+// and 1/4 of i - 1, the one at 2i + 1 3/4 of i and 1/4 of i + 1.
+DecodedImage doubleAlong(const DecodedImage& image, bool across) {
+  DecodedImage out;
+  out.width = across ? image.width * 2 : image.width;
+  out.height = across ? image.height : image.height * 2;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
+  const auto source = [&](int x, int y, int c) {
+    x = std::clamp(x, 0, image.width - 1);
+    y = std::clamp(y, 0, image.height - 1);
+    return static_cast<int>(image.pixels[(static_cast<size_t>(y) * image.width + x) * 4 + c]);
+  };
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const int sx = across ? x / 2 : x, sy = across ? y : y / 2;
+      const int side = ((across ? x : y) % 2 == 0) ? -1 : 1;
+      for (int c = 0; c < 4; ++c) {
+        const int near = source(sx, sy, c);
+        const int beside = across ? source(sx + side, sy, c) : source(sx, sy + side, c);
+        out.pixels[(static_cast<size_t>(y) * out.width + x) * 4 + c] = static_cast<std::uint8_t>((3 * near + beside + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DecodedImage enlargeSmoothly(DecodedImage image, int minimumHeight) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
+    return image;
+  }
+  for (int doubling = 0; doubling < 2 && image.height < minimumHeight; ++doubling) {
+    image = doubleAlong(doubleAlong(image, true), false);
   }
   return image;
 }

@@ -30,6 +30,13 @@ struct Texture {
 // image as it is.
 DecodedImage halveForHeight(DecodedImage image, int targetHeight);
 
+// The enlarging rule for small pictures shown large (the background's slides): while the image is
+// less than `minimumHeight` high (at most twice), double both sides, each new pixel 3/4
+// of its source pixel and 1/4 of the neighbour on its side (edges repeat), across and then down.
+// Repeated, this smooths like a quadratic spline: no steps between the source pixels and no
+// overshoot, where the card's linear filtering alone leaves a visible grid of them.
+DecodedImage enlargeSmoothly(DecodedImage image, int minimumHeight);
+
 // Uploads the image (after halving for targetHeight; 0 for none) as a texture with linear
 // filtering and clamped edges. An image without pixels gives an empty Texture.
 Texture makeTexture(const DecodedImage& image, int targetHeight);

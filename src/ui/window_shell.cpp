@@ -473,7 +473,8 @@ void WindowShell::State::pushTestClickEvents() {
     event.button.x = testClickX;
     event.button.y = testClickY;
     SDL_PushEvent(&event);
-  } else if (frameNumber == 40) {
+  } else if (frameNumber == 40 && snapshotPath.empty()) {
+    // A snapshot run ends once its picture is taken, with the pointer still over what it clicked.
     quitRequested = true;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/snapshot.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -35,7 +37,7 @@ class HubRun : public ::testing::Test {
   TempFolder temp;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
     fs::create_directories(temp / "home");
   }
 
@@ -165,6 +167,42 @@ TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
   EXPECT_TRUE(contains(run.out, "Your disc image is a CISO file.")) << run.out;
   EXPECT_TRUE(contains(run.out, "-> Open the launcher\n")) << run.out;
   EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+}
+
+TEST_F(HubRun, TheDiscSearchSaysWhenItFoundNothing) {
+  const fs::path launcher = installed();
+  const fs::path empty = temp / "no-discs";
+  const fs::path discs = temp / "discs";
+  fs::create_directories(empty);
+  fs::create_directories(discs);
+  sampleDisc("discs/Tovrik.ciso", {"--ciso", "--file-size", "20000000"});  // big enough to be looked at
+
+  // Inside the disc image field of the install form (from (274, 313) to (774, 357) at scale 1):
+  // the hint's dim orange and the cream of a path.
+  const auto hintColumns = [](const Picture& picture) {
+    int rightmost = -1;
+    for (int y = 322; y < 349; ++y) {
+      for (int x = 290; x < 750; ++x) {
+        const int r = picture.at(x, y, 0), g = picture.at(x, y, 1), b = picture.at(x, y, 2);
+        if (r > 90 && r < 200 && r > g + 25 && b < 60) rightmost = std::max(rightmost, x);
+      }
+    }
+    return rightmost;
+  };
+  const auto creamIn = [](const Picture& picture) {
+    return picture.count(290, 322, 750, 349, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
+  };
+
+  // Nothing found: a sentence that sends the player to Browse, far longer than "No disc image
+  // chosen" (which ends before x 480).
+  const Picture nothing = snapshot(launcher, "paths-search", "1", {{"CORVEL_LAUNCHER_TEST_DISC_ROOTS", empty.string()}});
+  EXPECT_GT(hintColumns(nothing), 560);
+  EXPECT_EQ(creamIn(nothing), 0);
+
+  // Found: the path in cream, no hint.
+  const Picture found = snapshot(launcher, "paths-search", "1", {{"CORVEL_LAUNCHER_TEST_DISC_ROOTS", discs.string()}});
+  EXPECT_EQ(hintColumns(found), -1);
+  EXPECT_GT(creamIn(found), 100);
 }
 
 TEST_F(HubRun, SnapshotsOfTheHomeScreen) {

@@ -14,6 +14,7 @@
 
 #include "support/run_program.h"
 #include "support/snapshot.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -28,15 +29,15 @@ bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 
 // The tab's message colour (255, 140, 102) where the text is solid.
 bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 && b > 75 && b < 130; }
 
-// The bright green of an enabled button's face.
-bool isButtonGreen(int r, int g, int b) { return g > 140 && g > r + 40 && g > b + 60; }
+// The green of an idle (secondary) pill's fill, which a greyed pill loses.
+bool isButtonGreen(int r, int g, int b) { return g > 55 && g > r + 30 && g > b + 25; }
 
 class MoveRun : public ::testing::Test {
  protected:
   TempFolder temp;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
     fs::create_directories(temp / "home");
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "online/online_config.h"
 #include "support/run_program.h"
 #include "support/snapshot.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 #include "ui/online_tab.h"
 
@@ -42,6 +44,40 @@ int panelIn(const Picture& picture, int x0, int y0, int x1, int y1) {
   return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r < 30 && g > 20 && g < 50 && b < 30; });
 }
 
+// The light green of primary pills (Host, Join) and the orange of pill borders.
+bool isPrimaryGreen(int r, int g, int b) { return g > 150 && g > r + 60 && g > b + 60; }
+bool isBorderOrange(int r, int g, int b) { return r > 200 && g > 100 && g < 190 && b < 90; }
+
+// Whether a whole primary pill crosses column x between rows `top` and `bottom` (the visible part
+// of the tab): a run of its green with an orange border above and below it, all inside.
+bool wholePillInView(const Picture& picture, int x, int top, int bottom) {
+  const auto green = [&](int y) { return isPrimaryGreen(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2)); };
+  const auto border = [&](int y) { return isBorderOrange(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2)); };
+  for (int y = top; y < bottom; ++y) {
+    if (!border(y)) continue;
+    int end = y + 1;
+    while (end < bottom && (border(end) || !green(end)) && end < y + 5) ++end;  // past the border's edge
+    int run = 0;
+    while (end < bottom && (green(end) || run > 0) && !border(end)) ++end, ++run;
+    if (run >= 20 && end < bottom && border(end)) return true;
+  }
+  return false;
+}
+
+// The tab's region at a window size in units (scale 1): from below the tab row to 50 units above
+// the window's bottom; Host's and Join's middles.
+struct OnlineView {
+  int width, height;
+  int top() const { return (width < 1180 ? 208 : 231) + 18; }
+  int bottom() const { return height - 50; }
+  int panel() const { return std::min(width - 80, 960); }
+  int hostX() const { return (width - panel()) / 2 + 30 + (panel() - 104) / 2 - 80; }
+  int joinX() const { return hostX() + (panel() - 104) / 2 + 44; }
+  std::string size() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+// The default window and the smallest one.
+const OnlineView kWindowSizes[] = {{1180, 780}, {960, 720}};
+
 std::string replyCode() {
   launcher::OnlineCode code;
   code.kind = launcher::kReplyCodeKind;
@@ -58,7 +94,7 @@ class OnlineTabRun : public ::testing::Test {
   TempFolder temp;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
     fs::create_directories(temp / "home");
   }
 
@@ -87,11 +123,11 @@ class OnlineTabRun : public ::testing::Test {
     return folder / "corvel-launcher.exe";
   }
 
-  // A tall window shows the whole tab without scrolling.
+  // By default a tall window, which shows the whole tab without scrolling.
   Picture snapshot(const fs::path& launcher, const std::string& screen, Environment hooks = {},
-                   std::string* out = nullptr) {
-    const fs::path path = temp / (screen + ".ppm");
-    hooks["CORVEL_LAUNCHER_SNAPSHOT_SIZE"] = "1180x1500";
+                   std::string* out = nullptr, const std::string& size = "1180x1500") {
+    const fs::path path = temp / (screen + "-" + size + ".ppm");
+    hooks["CORVEL_LAUNCHER_SNAPSHOT_SIZE"] = size;
     hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
@@ -185,7 +221,7 @@ TEST_F(OnlineTabRun, AClickOnHostStartsTheGameAndRemembersTheChoices) {
   // A press the tab does not know only opens it; the click then lands on its Host button.
   const RunResult host = launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"},
                                                {"CORVEL_LAUNCHER_TEST_PRESS", "open"},
-                                               {"CORVEL_LAUNCHER_TEST_CLICK", "487,712"}});
+                                               {"CORVEL_LAUNCHER_TEST_CLICK", "487,394"}});
   EXPECT_EQ(host.exitCode, 0) << host.out << host.err;
   EXPECT_TRUE(contains(host.out, "stand-in game: TOVRIK_NET=host-code:")) << host.out;
   const launcher::OnlineSettings stored = launcher::readOnlineSettings(launcher.parent_path());
@@ -195,7 +231,7 @@ TEST_F(OnlineTabRun, AClickOnHostStartsTheGameAndRemembersTheChoices) {
   // A click beside it starts nothing (the test click's frame 40 closes the window).
   const RunResult beside = launch(launcher, {}, {{"CORVEL_LAUNCHER_UI_SCALE", "1"},
                                                  {"CORVEL_LAUNCHER_TEST_PRESS", "open"},
-                                                 {"CORVEL_LAUNCHER_TEST_CLICK", "700,712"}});
+                                                 {"CORVEL_LAUNCHER_TEST_CLICK", "590,394"}});
   EXPECT_EQ(beside.exitCode, 0) << beside.err;
   EXPECT_FALSE(contains(beside.out, "stand-in game:")) << beside.out;
 }
@@ -239,6 +275,47 @@ TEST_F(OnlineTabRun, ABadJoinCodeShowsItsMessageAndStartsNothing) {
   EXPECT_FALSE(fs::exists(launcher.parent_path() / launcher::kOnlineConfName));
   ASSERT_EQ(bad.width, 1180);
   EXPECT_GT(errorIn(bad, 100, 250, 1080, 1400), 40);  // the status under the columns
+
+  // At the window's real sizes the message is in view after the press, where the player looks.
+  for (const OnlineView& view : kWindowSizes) {
+    SCOPED_TRACE(view.size());
+    const Picture seen =
+        snapshot(launcher, "home", {{"CORVEL_LAUNCHER_TEST_PRESS", "join:" + launcher::damagedCode(launcher::sampleJoinCode())}},
+                 nullptr, view.size());
+    ASSERT_EQ(seen.height, view.height);
+    EXPECT_GT(errorIn(seen, 40, view.top(), view.width - 40, view.bottom()), 40);
+  }
+}
+
+TEST_F(OnlineTabRun, HostAndJoinAreInViewAtTheWindowsSizes) {
+  const fs::path launcher = installed();
+  for (const OnlineView& view : kWindowSizes) {
+    for (const char* screen : {"online", "online-vpn", "online-address", "online-error"}) {
+      SCOPED_TRACE(view.size() + " " + screen);
+      const Picture picture = snapshot(launcher, screen, {}, nullptr, view.size());
+      ASSERT_EQ(picture.height, view.height);
+      EXPECT_TRUE(wholePillInView(picture, view.hostX(), view.top(), view.bottom())) << "Host";
+      EXPECT_TRUE(wholePillInView(picture, view.joinX(), view.top(), view.bottom())) << "Join";
+    }
+    // The VPN warning is in view too, above them.
+    const Picture vpn = snapshot(launcher, "online-vpn", {}, nullptr, view.size());
+    EXPECT_GT(errorIn(vpn, 40, view.top(), view.width - 40, view.bottom()), 40) << view.size();
+  }
+}
+
+TEST_F(OnlineTabRun, AStatusBelowTheFoldIsScrolledIntoView) {
+  const fs::path launcher = installed();
+  // Seven co-op saves push their rows far below the default window's fold; Join with it and an
+  // empty join box reports under them, and the tab scrolls to the message.
+  const fs::path coop = launcher.parent_path() / "save/coop";
+  for (int day = 1; day <= 7; ++day) fs::create_directories(coop / ("2026-10-0" + std::to_string(day) + " 12-00") / "card0");
+  for (const OnlineView& view : kWindowSizes) {
+    SCOPED_TRACE(view.size());
+    std::string out;
+    const Picture picture = snapshot(launcher, "home", {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-join:"}}, &out, view.size());
+    EXPECT_FALSE(contains(out, "stand-in game:")) << out;
+    EXPECT_GT(errorIn(picture, 40, view.top(), view.width - 40, view.bottom()), 40);
+  }
 }
 
 TEST_F(OnlineTabRun, SnapshotsOfTheSampleScreens) {

@@ -15,6 +15,7 @@
 
 #include "support/run_program.h"
 #include "support/snapshot.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -23,8 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-// The pill buttons' green.
+// The light green of the primary pill buttons.
 bool isButtonGreen(int r, int g, int b) { return g > 125 && g > r + 60 && g > b + 50; }
+// The orange of the pill buttons' borders.
+bool isBorderOrange(int r, int g, int b) { return r > 200 && g > 100 && g < 190 && b < 90; }
 // Orange texts: the heading colour and the orange of the hub's notices.
 int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) {
   return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
@@ -34,8 +37,9 @@ int creamIn(const Picture& picture, int x0, int y0, int x1, int y1) {
   return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
 }
 
-// The page buttons, found down the middle of their column as bands of button green: each band's
-// top and bottom and its mean green (the selected page's primary button is the brightest).
+// The page buttons, found down their column as the bands between their orange borders: each
+// band's top and bottom (inside the borders) and its mean green (the selected page's primary
+// button is the brightest).
 struct Band {
   int top = 0;
   int bottom = 0;
@@ -47,33 +51,28 @@ constexpr int kHeight = 900;
 constexpr int kPagesX = 120;  // inside the page buttons (left margin (1180 - 1000) / 2 = 90, 180 wide), left of labels
 
 std::vector<Band> pageBands(const Picture& picture) {
-  std::vector<Band> bands;
-  bool inside = false;
-  double sum = 0;
-  int rows = 0;
+  // Rows where a border crosses the sampled strip: nearly all of it orange (a label's letter
+  // crossing the strip covers only a few of its columns).
+  std::vector<int> borderRows;
   for (int y = 200; y < picture.height - 64; ++y) {
-    int greenCount = 0;
-    int greenSum = 0;
+    int orange = 0;
     for (int x = kPagesX - 10; x < kPagesX + 10; ++x) {
-      if (isButtonGreen(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2))) {
-        ++greenCount;
-        greenSum += picture.at(x, y, 1);
-      }
+      orange += isBorderOrange(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2)) ? 1 : 0;
     }
-    const bool green = greenCount > 15;
-    // A label's letter crossing the sampled strip splits no button: short gaps are bridged.
-    if (green && !inside && (bands.empty() || y - bands.back().bottom > 6)) {
-      bands.push_back({y, y, 0});
-      sum = 0;
-      rows = 0;
+    if (orange > 15) borderRows.push_back(y);
+  }
+  // A button's inside lies between a border row and the next one at least 20 rows further down;
+  // the shorter gaps are a border's own thickness or the space between two buttons.
+  std::vector<Band> bands;
+  for (size_t i = 0; i + 1 < borderRows.size(); ++i) {
+    const int top = borderRows[i] + 1, bottom = borderRows[i + 1] - 1;
+    if (bottom - top < 20) continue;
+    double sum = 0;
+    int count = 0;
+    for (int y = top + 2; y <= bottom - 2; ++y) {
+      for (int x = kPagesX - 10; x < kPagesX + 10; ++x) sum += picture.at(x, y, 1), ++count;
     }
-    if (green) {
-      bands.back().bottom = y;
-      sum += static_cast<double>(greenSum) / greenCount;
-      rows += 1;
-      bands.back().green = sum / rows;
-    }
-    inside = green;
+    bands.push_back({top, bottom, count > 0 ? sum / count : 0});
   }
   return bands;
 }
@@ -91,7 +90,7 @@ class SettingsTabRun : public ::testing::Test {
   TempFolder temp;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "hub tests need a display (run them under xvfb-run)";
+    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
     fs::create_directories(temp / "home");
   }
 

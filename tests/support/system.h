@@ -36,6 +36,11 @@ int interruptedExitCode();
 // runs under (xvfb-run), or SDL's offscreen driver without one; on Windows the system's own.
 std::string windowTestVideoDriver();
 
+// Why windows cannot be opened for the window tests here (on Linux: no X display, the suite was
+// not run under xvfb-run), or the empty text when they can. Window tests fail with it rather than
+// skip: a run without a display must not pass for one that tested the windows.
+std::string missingWindowDisplay();
+
 // Sockets for the local HTTP server. A socket is an opaque number; kNoSocket is none.
 using SocketId = std::intptr_t;
 inline constexpr SocketId kNoSocket = -1;

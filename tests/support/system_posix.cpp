@@ -46,6 +46,12 @@ int interruptedExitCode() { return 128 + SIGINT; }
 
 std::string windowTestVideoDriver() { return std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen"; }
 
+std::string missingWindowDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') return {};
+  return "window tests need an X display: run them under xvfb-run (DISPLAY is not set)";
+}
+
 SocketId listenOnLoopback(int& port) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return kNoSocket;

@@ -84,6 +84,8 @@ int interruptedExitCode() { return kControlCExit; }
 
 std::string windowTestVideoDriver() { return "windows"; }
 
+std::string missingWindowDisplay() { return {}; }
+
 SocketId listenOnLoopback(int& port) {
   startWinsock();
   const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

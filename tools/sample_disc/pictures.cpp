@@ -263,7 +263,7 @@ const std::vector<Picture>& screenPictures() {
       {"w_map", TextureFormat::Cmpr, 256, 192},    {"fo_snap", TextureFormat::Rgb565, 160, 120},
       {"ya_snap", TextureFormat::Rgba8, 160, 120}, {"ga_snap", TextureFormat::I4, 160, 120},
       {"pr_snap", TextureFormat::I8, 160, 120},    {"ca_snap", TextureFormat::IA8, 150, 110},
-      {"w08_160", TextureFormat::IA4, 160, 40},    {"sun_64", TextureFormat::Rgb5A3, 64, 64},
+      {"w08_160", TextureFormat::IA4, 160, 88},    {"sun_64", TextureFormat::Rgb5A3, 64, 64},
   };
   return pictures;
 }

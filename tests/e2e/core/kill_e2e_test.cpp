@@ -11,6 +11,7 @@
 
 #include "support/kill_run.h"
 #include "support/run_program.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -192,7 +193,7 @@ TEST_F(KillRun, AFinishingStepOverAnInstallationKilledAnywhereLeavesItRunning) {
 }
 
 TEST_F(KillRun, AnUpdateKilledAnywhereLeavesThePreviousLauncherWorking) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "the update runs in the hub (run under xvfb-run)";
+  if (const std::string why = testing::missingWindowDisplay(); !why.empty()) FAIL() << "the update runs in the hub: " << why;
   const fs::path older = temp / "older";
   const fs::path download = temp / "download";
   const Files oldFiles = makePackage(older, "1");

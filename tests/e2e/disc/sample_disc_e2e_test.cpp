@@ -26,7 +26,7 @@ using tovrik::testing::TempFolder;
 // The SHA-256 of what `sample-disc OUTPUT` writes with no options. It is also the development
 // default of the build setting VANTREL_REFERENCE_SHA256_USA, so that a development build's
 // reference check passes on the sample disc; a release build sets the real dump's digest.
-constexpr const char* kSampleUsaDigest = "e91247447c09042936f2bafd9afba71758ae043eace8c9c67ef1e598c1da54d7";
+constexpr const char* kSampleUsaDigest = "207fc7609d679c150a0ad7120fac387438288790e0517f9ba8debf8bfeb7fb53";
 
 std::filesystem::path makeDisc(const TempFolder& folder, const std::string& name,
                                const std::vector<std::string>& options = {}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -64,6 +65,59 @@ TEST(HalveForHeight, StopsAtNarrowPicturesAndWithoutTarget) {
   EXPECT_EQ(halveForHeight(solid(2, 400), 10).height, 400);   // not wider than 2
   EXPECT_EQ(halveForHeight(solid(4, 400), 10).width, 2);      // one halving, then too narrow
   EXPECT_EQ(halveForHeight(solid(64, 400), 0).height, 400);   // no target
+}
+
+// The red channel of a pixel.
+int red(const DecodedImage& image, int x, int y) { return image.pixels[(static_cast<size_t>(y) * image.width + x) * 4]; }
+
+TEST(EnlargeSmoothly, DoublesSmallPicturesUpToTheHeight) {
+  struct Case {
+    int width, height, minimum;
+    int expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {256, 192, 480, 1024, 768},  // twice: 384 is still short of 480
+      {160, 120, 480, 640, 480},
+      {160, 120, 200, 320, 240},   // once
+      {640, 480, 480, 640, 480},   // tall enough: as it is
+      {10, 6, 480, 40, 24},        // at most twice
+      {0, 0, 480, 0, 0},           // nothing to enlarge
+  };
+  for (const Case& c : cases) {
+    const DecodedImage out = enlargeSmoothly(solid(c.width, c.height), c.minimum);
+    EXPECT_EQ(out.width, c.expectedWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(out.height, c.expectedHeight) << c.width << "x" << c.height;
+    EXPECT_EQ(out.pixels.size(), static_cast<size_t>(out.width) * out.height * 4);
+  }
+}
+
+TEST(EnlargeSmoothly, AnEdgeBecomesARampWithoutStepsOrOvershoot) {
+  // Two columns, black then white: enlarged four times across, the row climbs through
+  // intermediate values in small steps, never leaving 0..255 or turning back.
+  DecodedImage edge = solid(2, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int c = 0; c < 4; ++c) edge.pixels[(y * 2 + 1) * 4 + c] = 255;
+  }
+  const DecodedImage out = enlargeSmoothly(edge, 8);
+  ASSERT_EQ(out.width, 8);
+  int previous = red(out, 0, 0);
+  int largestStep = 0;
+  for (int x = 1; x < out.width; ++x) {
+    const int value = red(out, x, 0);
+    EXPECT_GE(value, previous) << x;  // never turns back
+    largestStep = std::max(largestStep, value - previous);
+    previous = value;
+  }
+  EXPECT_EQ(red(out, 0, 0), 0);
+  EXPECT_EQ(red(out, 7, 0), 255);
+  EXPECT_LE(largestStep, 80);  // a nearest or 2-pixel blend would jump by 128 or more
+  // Rows stay alike: the picture had no change downwards.
+  for (int x = 0; x < out.width; ++x) EXPECT_EQ(red(out, x, 0), red(out, x, out.height - 1)) << x;
+
+  // A flat picture stays flat.
+  DecodedImage grey = solid(3, 3);
+  for (auto& byte : grey.pixels) byte = 77;
+  for (const std::uint8_t byte : enlargeSmoothly(grey, 12).pixels) EXPECT_EQ(byte, 77);
 }
 
 TEST(EmbeddedPictures, IconAndBannerAreTransparentRgba) {

@@ -8,6 +8,7 @@
 
 #include "platform/interrupt.h"
 #include "support/environment_guard.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 #include "ui/hub.h"
 
@@ -18,7 +19,7 @@ using testing::EnvironmentGuard;
 using testing::TempFolder;
 
 TEST(HubProgressScreen, ClosingTheWindowAsksTheWorkToStop) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "the hub window needs a display (run under xvfb-run)";
+  if (const std::string why = testing::missingWindowDisplay(); !why.empty()) FAIL() << "the hub window: " << why;
   TempFolder home;
   EnvironmentGuard env{{"HOME", home.path().string()},
                        {"XDG_CONFIG_HOME", (home / ".config").string()},

@@ -323,6 +323,56 @@ TEST_P(InstallerWindowTest, ProgressFillsTheTrackAndTurnsClosingIntoACancel) {
   EXPECT_NEAR(trackColumns, 570, 1);
 }
 
+TEST_P(InstallerWindowTest, PathsKeepTheirCaseAndQuotesAndTheStatusAndBrowseAreAsLargeAsTheLabels) {
+  // A disc path with lower case and both quotes, chosen through the disc's Browse.
+  const std::string disc = "/home/Ann/\"Tovrik\" 'USA'.iso";
+  std::string chosenDisc, chosenFolder;
+  click(600, 140);
+  quit();
+  EXPECT_FALSE(window_.chooseInstall([&] { return disc; }, {}, chosenDisc, chosenFolder));
+  const DecodedImage image = capture();
+  if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) {
+    std::string ppm = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) ppm.append(reinterpret_cast<const char*>(&image.pixels[i]), 3);
+    writeFile(fs::path(keep) / ("installer-" + std::to_string(scale()) + ".ppm"), ppm);
+  }
+  const Rgb fieldText{28, 37, 49};
+  const Rgb footerText{180, 197, 214};
+  const Rgb buttonText{8, 24, 12};
+  // Font pixel (column, row) of the character at `index` of a text drawn at (x, y), `size` screen
+  // pixels per font pixel: its centre.
+  const auto fontPixel = [&](int x, int y, int size, int index, int column, int row) {
+    return at(image, x + (index * 6 + column) * size + size / 2, y + row * size + size / 2);
+  };
+  struct Case {
+    const char* what;
+    int x, y, size, index, column, row;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      // The field's text at (55, 139): "o" of "/home" is lower case, its top rows empty ("O" has
+      // its bar there); its body starts two rows down.
+      {"o's top row", 55, 139, 2, 2, 1, 0, kFieldFill},
+      {"o's body", 55, 139, 2, 2, 1, 2, fieldText},
+      // The double quote (index 10): two strokes with a gap, where "?" has its bar.
+      {"quote's left stroke", 55, 139, 2, 10, 1, 0, fieldText},
+      {"quote's gap", 55, 139, 2, 10, 2, 0, kFieldFill},
+      {"quote's right stroke", 55, 139, 2, 10, 3, 0, fieldText},
+      // The apostrophe (index 19) has no dot at its foot, where "?" has one.
+      {"apostrophe's stroke", 55, 139, 2, 19, 2, 0, fieldText},
+      {"apostrophe's foot", 55, 139, 2, 19, 2, 6, kFieldFill},
+      // The status line "Choose your disc ..." at (45, 400) at 2 pixels per font pixel: "C".
+      {"status C's top bar", 45, 400, 2, 0, 1, 0, footerText},
+      {"status C's stem", 45, 400, 2, 0, 0, 3, footerText},
+      {"status C's opening", 45, 400, 2, 0, 4, 3, kBackground},
+      // "Browse" centred on its 135 x 44 button at 2 pixels: from (611, 140); "B"'s stem.
+      {"Browse's B", 611, 140, 2, 0, 0, 0, buttonText},
+      {"Browse's B, lower", 611, 140, 2, 0, 0, 5, buttonText},
+      {"beside Browse's B", 611, 140, 2, 0, 4, 0, kButtonFill},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fontPixel(c.x, c.y, c.size, c.index, c.column, c.row), c.expected) << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, InstallerWindowTest, ::testing::Values(1.0f, 1.5f));
 
 // With SDL's dummy video driver and no display: a window that needs no screen.

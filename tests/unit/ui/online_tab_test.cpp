@@ -37,6 +37,24 @@ TEST(OnlineTabRules, PlaySettingsKeepTheStoredAddressUnlessAJoinByAddressGivesOn
   EXPECT_EQ(settingsForPlay(tab, "").whoseSave, WhoseSave::Host);
 }
 
+TEST(OnlineTabRules, AStatusOutOfViewIsScrolledToByTheLeastMove) {
+  struct Case {
+    const char* what;
+    float scroll, view, top, bottom, expected;
+  };
+  const Case cases[] = {
+      {"in view: no move", 0, 400, 100, 140, 0},
+      {"touching the bottom edge: no move", 0, 400, 360, 400, 0},
+      {"below: its bottom at the view's bottom", 0, 400, 600, 640, 240},
+      {"partly below", 100, 400, 480, 520, 120},
+      {"above: its top at the view's top", 300, 400, 100, 140, 100},
+      {"partly above", 300, 400, 280, 320, 280},
+      {"taller than the view: its top first", 0, 400, 600, 1100, 600},
+      {"above the content's start: never below 0", 50, 400, -10, 20, 0},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(scrollToShow(c.scroll, c.view, c.top, c.bottom), c.expected) << c.what;
+}
+
 TEST(OnlineTabRules, BlankBoxesAreSpacesTabsAndLineFeedsOnly) {
   for (const char* blank : {"", " ", "\t\n  "}) EXPECT_TRUE(isBlankBox(blank)) << blank;
   for (const char* filled : {"a", "  1.2.3.4 ", "\tKX7"}) EXPECT_FALSE(isBlankBox(filled)) << filled;

@@ -10,7 +10,8 @@ namespace tovrik::launcher {
 namespace {
 
 TEST(PixelFont, EveryListedCharacterHasItsOwnGlyph) {
-  const std::string listed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,/:-_()%?";
+  const std::string listed =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,/\\:;-_()[]%?!\"'+=&~";
   std::set<GlyphRows> seen;
   for (const char c : listed) {
     const GlyphRows& rows = glyphFor(static_cast<unsigned char>(c));
@@ -30,9 +31,10 @@ TEST(PixelFont, EveryListedCharacterHasItsOwnGlyph) {
   EXPECT_EQ(glyphFor(U'A'), (GlyphRows{0b01110, 0b10001, 0b10001, 0b11111, 0b10001, 0b10001, 0b10001}));
 }
 
-TEST(PixelFont, LowerCaseIsUpperCaseAndUnknownCharactersAreQuestionMarks) {
-  for (char32_t c = U'a'; c <= U'z'; ++c) EXPECT_EQ(glyphFor(c), glyphFor(c - U'a' + U'A'));
-  for (const char32_t c : {U'é', U'Ä', U'ß', U'"', U';', U'\'', U'\t', U'\uFFFD', U'\U0001F600', U'[', U'~'}) {
+TEST(PixelFont, LettersKeepTheirCaseAndUnknownCharactersAreQuestionMarks) {
+  // Letter case matters in paths: a lower-case letter never looks like its capital.
+  for (char32_t c = U'a'; c <= U'z'; ++c) EXPECT_NE(glyphFor(c), glyphFor(c - U'a' + U'A')) << static_cast<char>(c);
+  for (const char32_t c : {U'é', U'Ä', U'ß', U'\t', U'\uFFFD', U'\U0001F600', U'{', U'^', U'<', U'@'}) {
     EXPECT_EQ(glyphFor(c), glyphFor(U'?')) << static_cast<unsigned>(c);
   }
   // An accented letter is one character (one "?"), and a broken byte is one too.
@@ -44,7 +46,7 @@ TEST(PixelFont, LowerCaseIsUpperCaseAndUnknownCharactersAreQuestionMarks) {
 
 TEST(PixelFont, PixelsFollowTheGlyphBitsAndAdvanceSixFontPixels) {
   // "I" then "-" at 2 pixels per font pixel: I's top row is columns 1..3, "-" sits 12 pixels on.
-  const std::vector<FontPixel> pixels = fontPixels("i-", 10, 20, 2);
+  const std::vector<FontPixel> pixels = fontPixels("I-", 10, 20, 2);
   std::set<std::pair<int, int>> at;
   for (const FontPixel& p : pixels) at.insert({p.x, p.y});
   EXPECT_EQ(pixels.size(), 11u + 5u);
@@ -82,12 +84,13 @@ TEST(InstallerTexts, ProgressStatusShowsPercentOrDotsAndAShortenedDetail) {
   EXPECT_EQ(installerProgressStatus(0, "", "Checking disc"), "Checking disc (0%)");
   EXPECT_EQ(installerProgressStatus(42, "files/a.bin", "Extracting"), "Extracting (42%): files/a.bin");
 
-  // "Extracting (7%)" is 15 characters: the detail gets (670 - 6 x 17) / 6 = 94 of them.
+  // The status line is drawn at 2 pixels per font pixel (12 per character). "Extracting (7%)" is
+  // 15 characters: the detail gets (670 - 12 x 17) / 12 = 38 of them.
   const std::string longDetail = std::string(200, 'x') + "/last.bin";
   const std::string status = installerProgressStatus(7, longDetail, "Extracting");
-  EXPECT_EQ(status, "Extracting (7%): ..." + longDetail.substr(longDetail.size() - 91));
-  EXPECT_EQ(characterCount(status), 111);  // exactly the 670 pixels of the status line
-  EXPECT_LE(characterCount(status) * 6, 670);
+  EXPECT_EQ(status, "Extracting (7%): ..." + longDetail.substr(longDetail.size() - 35));
+  EXPECT_EQ(characterCount(status), 55);  // all of it within the 670 pixels of the status line
+  EXPECT_LE(characterCount(status) * 12, 670);
 }
 
 TEST(InstallerTexts, CompletionMessageCarriesTheFolderTheNoteAndWhatComesNext) {

@@ -1,0 +1,64 @@
+#include "ui/pill_look.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tovrik::launcher {
+namespace {
+
+const ImVec4 kOrange{1.00f, 0.63f, 0.16f, 1.0f};
+const ImVec4 kBorderOrange{0.94f, 0.53f, 0.08f, 1.0f};
+const ImVec4 kCream{1.00f, 0.93f, 0.80f, 1.0f};
+const ImVec4 kDeepGreenText{0.03f, 0.13f, 0.05f, 1.0f};
+
+// Indexed by PillState.
+const PillLook kLooks[] = {
+    {{0.07f, 0.25f, 0.10f, 1.0f}, kOrange, kBorderOrange},        // Normal: deep green, orange label
+    {{0.36f, 0.76f, 0.34f, 1.0f}, kDeepGreenText, kOrange},       // Primary: light green
+    {{0.13f, 0.38f, 0.16f, 1.0f}, kCream, kOrange},               // Hovered: dark green, cream label
+    {{0.52f, 0.87f, 0.46f, 1.0f}, kDeepGreenText, kOrange},       // PrimaryHovered: lighter still
+    {{0.04f, 0.17f, 0.07f, 1.0f}, kCream, kOrange},               // Pressed: pushed in, darkest
+    {{0.20f, 0.24f, 0.21f, 1.0f}, {0.74f, 0.72f, 0.64f, 1.0f}, {0.45f, 0.42f, 0.33f, 1.0f}},  // Disabled
+};
+
+}  // namespace
+
+PillState pillState(bool primary, bool hovered, bool held, bool disabled) {
+  if (disabled) return PillState::Disabled;
+  if (held) return PillState::Pressed;
+  if (hovered) return primary ? PillState::PrimaryHovered : PillState::Hovered;
+  return primary ? PillState::Primary : PillState::Normal;
+}
+
+const PillLook& pillLook(PillState state) { return kLooks[static_cast<int>(state)]; }
+
+float pillPictureShade(const DecodedImage& picture) {
+  const int from = static_cast<int>(picture.width * kPillEndColumns);
+  const int to = picture.width - from;
+  double sum = 0, weight = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = from; x < to; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 4;
+      if (at + 3 >= picture.pixels.size()) continue;
+      const double alpha = picture.pixels[at + 3] / 255.0;
+      const double grey = (picture.pixels[at] + picture.pixels[at + 1] + picture.pixels[at + 2]) / (3 * 255.0);
+      sum += grey * alpha;
+      weight += alpha;
+    }
+  }
+  if (weight <= 0 || sum <= 0) return 1.0f;
+  return static_cast<float>(sum / weight);
+}
+
+ImVec4 pillTint(const ImVec4& fill, float shade) {
+  const float divisor = std::max(shade, 0.05f);
+  const auto channel = [divisor](float value) { return std::min(value / divisor, 1.0f); };
+  return ImVec4(channel(fill.x), channel(fill.y), channel(fill.z), 1.0f);
+}
+
+float pillEndWidth(const Texture& picture, float height) {
+  if (picture.width <= 0 || picture.height <= 0) return height / 2;
+  return kPillEndColumns * static_cast<float>(picture.width) * height / static_cast<float>(picture.height);
+}
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,199 @@
+// Every pill's label is readable on its fill, measured on the hub's real screens: snapshots at the
+// default window size (1180 x 780 units at scale 1) with the sample disc installed (so the pills
+// are drawn from the game's pill picture) and without it (plain rounded pills). The contrast is
+// the web accessibility guidelines' ratio of the label's pixels to the fill's, at least 4.5:1.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/build_settings.h"
+#include "support/contrast.h"
+#include "support/http_server.h"
+#include "support/run_program.h"
+#include "support/snapshot.h"
+#include "support/system.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+constexpr double kReadable = 4.5;
+
+// A pill's box in pixels; the label is measured on the part of the box between its rounded ends,
+// below the gloss of its top and above its border.
+struct Box {
+  int left, top, right, bottom;
+};
+
+LabelContrast labelOn(const Picture& picture, const Box& box) {
+  const int height = box.bottom - box.top;
+  return measureLabelContrast(picture, box.left + height / 2, box.top + height * 3 / 10, box.right - height / 2,
+                              box.bottom - 4);
+}
+
+bool isBorderOrange(int r, int g, int b) { return r > 200 && g > 100 && g < 190 && b < 90; }
+
+// The first button of a question box: its right edge is 34 units inside the 640-wide box, its
+// bottom 18 above the box's bottom edge, which is found as the orange border crossing the column
+// x = 600 from below.
+Box questionButton(const Picture& picture) {
+  int bottom = picture.height - 1;
+  while (bottom > 0 && !isBorderOrange(picture.at(600, bottom, 0), picture.at(600, bottom, 1), picture.at(600, bottom, 2))) {
+    --bottom;
+  }
+  const int right = (picture.width - 640) / 2 + 640 - 34;
+  return {right - 150, bottom - 68, right, bottom - 18};
+}
+
+enum class Launcher { Installed, NotInstalled };
+
+struct Pill {
+  const char* name;
+  Box box;  // a question box's first button when all zero
+};
+
+struct Screen {
+  const char* what;
+  const char* screen;
+  Launcher launcher;
+  Environment hooks;
+  std::vector<Pill> pills;
+};
+
+class HubContrast : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  void SetUp() override {
+    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
+    fs::create_directories(temp / "home");
+    fs::create_directories(temp / "no-discs");
+  }
+
+  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
+                   bool withDisplay = true) {
+    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks, withDisplay);
+  }
+
+  // An installation made by the launcher itself from the sample disc; returns its launcher.
+  fs::path installed() {
+    RunRequest request;
+    request.program = toolsFolder() / "sample-disc";
+    request.arguments = {(temp / "disc.iso").string()};
+    const RunResult made = runProgram(request);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    const fs::path folder = temp / "installed";
+    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
+                                 {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(),
+                                  "--extract-only"},
+                                 {}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return folder / "corvel-launcher.exe";
+  }
+
+  Picture snapshot(const fs::path& launcher, const std::string& name, const std::string& screen, Environment hooks) {
+    const fs::path path = temp / (name + ".ppm");
+    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
+    hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
+    hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
+    Picture picture = snapshotOfRun(launch(launcher, {}, hooks), path);
+    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) {
+      fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
+    }
+    return picture;
+  }
+};
+
+TEST_F(HubContrast, EveryPillStateHasAReadableLabel) {
+  const fs::path launcher = installed();
+  // The release check answers with a newer release for the "Update to ..." button.
+  LocalHttpServer server;
+  HttpReply reply;
+  reply.status = 200;
+  reply.body = std::string("{\"version\":\"0.3.1\",\"url\":\"") + launcher::build::website +
+               "/releases/0.3.1\",\"date\":\"2024-06-01\",\"packages\":{\"win64\":{\"file\":\"v.zip\",\"sha256\":\"" +
+               std::string(64, 'c') + "\"}},\"notes\":[\"Faster installs.\"]}";
+  server.setReply("/latest.json", reply);
+
+  // Positions at scale 1 in a 1180 x 780 window: the tab row at y 189 (tabs 150 wide, every 164
+  // from x 269); the game card 224 wide from x 478, its buttons under it; the install form's
+  // 700-wide box from (240, 175); the Online tab's Host and Join columns.
+  const Box gamesTab{269, 189, 419, 231}, onlineTab{433, 189, 583, 231};
+  const Box update{478, 629, 702, 673}, addToSteam{478, 683, 702, 721};
+  const Box host{408, 372, 568, 416}, join{880, 424, 1040, 468}, paste{946, 372, 1040, 416};
+  const Box formInstall{738, 523, 906, 573}, formCancel{576, 523, 726, 573}, formBrowse{786, 313, 906, 357};
+  const std::vector<Screen> screens = {
+      {"home", "home", Launcher::Installed, {},
+       {{"selected tab", gamesTab}, {"tab", onlineTab}, {"Update", update}, {"Add to Steam", addToSteam}}},
+      // The pointer rests on the selected tab after clicking it.
+      {"home-hover", "home", Launcher::Installed, {{"CORVEL_LAUNCHER_TEST_CLICK", "344,210"}},
+       {{"selected tab, hovered", gamesTab}}},
+      {"home-release", "home", Launcher::Installed, {{"CORVEL_LAUNCHER_TEST_UPDATE_URL", server.url("/latest.json")}},
+       {{"Update to 0.3.1", update}}},
+      // Not installed: no game pictures, so plain pills; no tabs.
+      {"bare", "home", Launcher::NotInstalled, {},
+       {{"Install (plain)", {478, 587, 584, 631}}, {"Update (plain)", {596, 587, 702, 631}}}},
+      {"paths", "paths", Launcher::Installed, {},
+       {{"form Install", formInstall}, {"form Cancel", formCancel}, {"form Browse", formBrowse}}},
+      {"paths-search", "paths-search", Launcher::Installed,
+       {{"CORVEL_LAUNCHER_TEST_DISC_ROOTS", (temp / "no-discs").string()}}, {{"form Install, disabled", formInstall}}},
+      {"complete", "complete", Launcher::Installed, {}, {{"Open the launcher", {0, 0, 0, 0}}}},
+      {"online", "online", Launcher::Installed, {}, {{"Host", host}, {"Join", join}, {"Paste", paste}}},
+      // Paste with an empty clipboard changes nothing; the pointer then rests on it.
+      {"online-hover", "online", Launcher::Installed, {{"CORVEL_LAUNCHER_TEST_CLICK", "993,394"}},
+       {{"Paste, hovered", paste}}},
+  };
+
+  std::map<std::string, LabelContrast> measured;
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.what);
+    const fs::path program = screen.launcher == Launcher::Installed ? launcher : packageFolder() / "corvel-launcher.exe";
+    const Picture picture = snapshot(program, screen.what, screen.screen, screen.hooks);
+    ASSERT_EQ(picture.width, 1180);
+    ASSERT_EQ(picture.height, 780);
+    for (const Pill& pill : screen.pills) {
+      const Box box = pill.box.right == 0 ? questionButton(picture) : pill.box;
+      const LabelContrast contrast = labelOn(picture, box);
+      EXPECT_GE(contrast.ratio, kReadable)
+          << pill.name << ": label luminance " << contrast.labelLuminance << " on fill " << contrast.fillLuminance
+          << " (" << contrast.fillRed << ", " << contrast.fillGreen << ", " << contrast.fillBlue << ")";
+      std::printf("contrast %-24s %5.2f:1\n", pill.name, contrast.ratio);
+      measured[pill.name] = contrast;
+    }
+  }
+
+  // Hover and selection look different: a hovered pill's fill is clearly darker or lighter than
+  // the selected tab's.
+  EXPECT_GE(contrastRatio(measured["Paste, hovered"].fillLuminance, measured["selected tab"].fillLuminance), 1.5);
+  EXPECT_GE(contrastRatio(measured["Paste, hovered"].fillLuminance, measured["Paste"].fillLuminance), 1.3);
+  EXPECT_GE(contrastRatio(measured["selected tab, hovered"].fillLuminance, measured["selected tab"].fillLuminance), 1.2);
+}
+
+TEST_F(HubContrast, SettingsRetryIsReadable) {
+  const fs::path launcher = installed();
+  // The game now ends with exit code 3 on every command: the tab shows the error and Retry.
+  const fs::path game = launcher.parent_path() / "corvel.exe";
+  ASSERT_TRUE(fs::exists(game));
+  fs::remove(game);
+  writeFile(game, "#!/bin/sh\nexit 3\n");
+  fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
+
+  const Picture picture = snapshot(launcher, "settings-retry", "settings", {});
+  // Retry: 140 x 44 at (520, 351), under the error line.
+  const LabelContrast contrast = labelOn(picture, {520, 351, 660, 395});
+  EXPECT_GE(contrast.ratio, kReadable) << contrast.labelLuminance << " on " << contrast.fillLuminance;
+  std::printf("contrast %-24s %5.2f:1\n", "Retry", contrast.ratio);
+}
+
+}  // namespace
+}  // namespace tovrik::testing
