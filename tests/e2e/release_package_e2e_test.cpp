@@ -136,7 +136,10 @@ TEST_F(ReleasePackage, OurOwnZipUpdatesAnInstallationThroughTheHub) {
   EXPECT_EQ(version.out, kVersionLine);
   const RunResult play = run(install / "corvel-launcher.exe", {"--play"});
   EXPECT_EQ(play.exitCode, 0) << play.out << play.err;
-  EXPECT_TRUE(contains(play.out, "stand-in game: cwd=" + pathText(install) + "\n")) << play.out;
+  // The game writes its lines in its system's text mode (CR LF on Windows).
+  std::string played = play.out;
+  played.erase(std::remove(played.begin(), played.end(), '\r'), played.end());
+  EXPECT_TRUE(contains(played, "stand-in game: cwd=" + pathText(install) + "\n")) << pathText(install) << "\n" << played;
 }
 
 }  // namespace
