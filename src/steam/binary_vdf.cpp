@@ -236,8 +236,15 @@ const BinaryVdfNode* findShortcutByExe(const BinaryVdfNode& shortcutList, std::s
 
 std::string shortcutExeText(const std::filesystem::path& program) {
   // The system's own separators: backslashes on Windows, and on Linux the slashes Steam there
-  // needs to start the program.
-  return "\"" + pathText(std::filesystem::path(program).make_preferred()) + "\"";
+  // needs to start the program. Appended piece by piece: GCC 12 sees a phantom overlap in
+  // "\"" + std::string&& once inlined (-Wrestrict) and would fail a warnings-as-errors build.
+  const std::string path = pathText(std::filesystem::path(program).make_preferred());
+  std::string quoted;
+  quoted.reserve(path.size() + 2);
+  quoted += '"';
+  quoted += path;
+  quoted += '"';
+  return quoted;
 }
 
 BinaryVdfNode makeShortcutEntry(const std::string& name, const ShortcutRequest& request) {
