@@ -260,8 +260,7 @@ bool readReleaseFile(std::string_view text, ReleaseInfo& info, std::string& erro
 bool fetchRelease(ReleaseInfo& info, std::string& error) {
   const fs::path cache = cacheFolder();
   if (cache.empty()) return fail(error, "There is no private cache folder to download the release file into.");
-  // A name of this process's own: two launchers checking at once must not read each other's file.
-  const fs::path destination = cache / ("latest." + std::to_string(currentProcessId()) + ".json");
+  const fs::path destination = cache / "latest.json";
   std::error_code ignored;
   fs::remove(destination, ignored);
   if (!downloadWithCurl(updateUrl(), destination, error)) return false;

@@ -81,7 +81,7 @@ TEST_F(ReleasePackage, TheReleaseFolderHoldsWhatAnInstallCopiesAndTheSha256Names
 }
 
 TEST_F(ReleasePackage, OurOwnZipUpdatesAnInstallationThroughTheHub) {
-  if (!environmentVariable("DISPLAY")) GTEST_SKIP() << "the update runs in the hub (run under xvfb-run)";
+  if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << "the update runs in the hub: " << why;
   RunRequest makeDisc;
   makeDisc.program = toolsFolder() / "sample-disc";
   makeDisc.arguments = {pathText(temp / "disc.iso")};
