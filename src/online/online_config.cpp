@@ -101,7 +101,7 @@ OnlineSettings readOnlineSettings(const std::filesystem::path& folder) {
 
 bool writeOnlineSettings(const std::filesystem::path& folder, const OnlineSettings& settings) {
   // Only the launcher reads this file, and only between runs, so it is written in place.
-  std::ofstream file(folder / kOnlineConfName, std::ios::out | std::ios::trunc);
+  std::ofstream file(folder / kOnlineConfName, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!file) return false;
   file << "# Project Vantrel launcher: online games (Online tab)\n"
        << "join_address = " << settings.joinAddress << "\n"
