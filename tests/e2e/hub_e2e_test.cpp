@@ -125,7 +125,7 @@ TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
   const fs::path discs = temp / "discs";
   fs::create_directories(discs);
   const fs::path disc = sampleDisc("discs/Tovrik.ciso", {"--ciso", "--file-size", "20000000"});
-  const fs::path folder = temp / "home/.local/share/Programs/Project Vantrel";
+  const fs::path folder = temp / "home" / ".local" / "share" / "Programs" / "Project Vantrel";
 
   const RunResult run = launch(packageFolder() / "corvel-launcher.exe", {},
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "install"},
@@ -137,7 +137,7 @@ TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
       << run.out;
   EXPECT_TRUE(contains(run.out, "Your disc image is a CISO file.")) << run.out;
   EXPECT_TRUE(contains(run.out, "-> Open the launcher\n")) << run.out;
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
