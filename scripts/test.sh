@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs the whole test suite.
+# Installs what the tests need, builds everything and runs the whole test suite: the Linux build
+# and its checked builds first, then the Windows cross build and its suite under Wine. Each stage
+# prints how long it took, and the run ends with a table of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh packages-build.txt packages-test.txt packages-checks.txt
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=ON
-cmake --build build
-cd build
-# Window tests need a display: run the suite under a virtual one with Mesa's software renderer.
-xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -j2 --timeout 900
-cd ..
+
+stage_times=()
+# Runs one stage (a name, then the command) and records its time; a failing stage ends the run.
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "=== stage: $name"
+  "$@"
+  local took=$((SECONDS - start))
+  stage_times+=("$(printf '%-28s %4d min %02d s' "$name" $((took / 60)) $((took % 60)))")
+  echo "=== stage: $name took $((took / 60)) min $((took % 60)) s"
+}
+
+linux_suite() {
+  # Window tests need a display: the suite runs under a virtual one with Mesa's software renderer.
+  (cd build && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 \
+    ctest --output-on-failure -j2 --timeout 900)
+}
+
+stage "packages (Linux)" scripts/install-packages.sh packages-build.txt packages-test.txt packages-checks.txt
+stage "configure (Linux)" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=ON
+stage "build (Linux)" cmake --build build
+stage "test suite (Linux)" linux_suite
 # The checked builds: the threaded tests under ThreadSanitizer, then every fuzz target for 20
 # seconds. A finding of either fails the run. (The AddressSanitizer + UBSan run of the whole
 # suite, `scripts/sanitize.sh address`, is run by hand for now: see the README.)
-scripts/sanitize.sh thread
-scripts/fuzz.sh 20
+stage "ThreadSanitizer" scripts/sanitize.sh thread
+stage "fuzz targets" scripts/fuzz.sh 20
+# The Windows program: cross-built with MinGW-w64 (installing its packages), then its suite under
+# Wine with a HOME and prefix of its own.
+stage "build (Windows)" scripts/build-windows.sh
+stage "test suite (Windows, Wine)" scripts/test-windows.sh --skip-build
+
+echo "=== stage times (total $((SECONDS / 60)) min $((SECONDS % 60)) s)"
+printf '%s\n' "${stage_times[@]}"
