@@ -39,7 +39,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   wineserver -w
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1 </dev/null
-  # Wine has no curl.exe or tar.exe in its system folder: the suite's stand-ins take their place.
+  # Wine has no curl.exe or tar.exe in its system folder: the stand-ins of the suite take their place.
   system_folder="$WINEPREFIX/drive_c/windows/system32"
   for tool in curl tar; do
     [ -e "$system_folder/$tool.exe" ] || cp "build-windows/tests/standins/$tool.exe" "$system_folder/$tool.exe"

@@ -121,6 +121,7 @@ TEST_F(SearchFixture, CandidatesNeedTheRightExtensionSizeAndKind) {
 
 TEST_F(SearchFixture, LinksAreNeitherCandidatesNorFoldersToEnterPosix) {
   makeImage(root / "elsewhere" / "game.iso", "GTVE01");
+  fs::create_directories(downloads);
   fs::create_symlink(root / "elsewhere" / "game.iso", downloads / "linked.iso");
   fs::create_directory_symlink(root / "elsewhere", downloads / "linked-folder");
   EXPECT_FALSE(scan());
