@@ -82,13 +82,14 @@ TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
   EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
   EXPECT_TRUE(contains(run.out, "move: to " + target.string() + "\n")) << run.out;
-  // Windows cannot rename a folder that holds the running launcher: there the move copies, and
-  // the old folder stays for the new launcher's clean-up (--moved-from).
-  const bool renames = std::string(launcher::systemName()) != "Windows";
-  EXPECT_TRUE(contains(run.out, std::string("move: done (") + (renames ? "renamed" : "copied") + "); would open " +
-                                    (target / "corvel-launcher.exe").string() + "\n"))
-      << run.out;
-  EXPECT_EQ(fs::exists(folder), !renames);
+  // A move renames the folder when the system lets it. Windows may refuse while something in it is
+  // open or running, and then the move copies and leaves the old folder for the new launcher's
+  // clean-up (--moved-from). Linux always renames.
+  const std::string opened = "); would open " + (target / "corvel-launcher.exe").string() + "\n";
+  const bool renamed = contains(run.out, "move: done (renamed" + opened);
+  const bool mayCopy = std::string(launcher::systemName()) == "Windows";
+  EXPECT_TRUE(renamed || (mayCopy && contains(run.out, "move: done (copied" + opened))) << run.out;
+  EXPECT_EQ(fs::exists(folder), !renamed);
   EXPECT_TRUE(fs::is_regular_file(target / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
   EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
 

@@ -196,19 +196,23 @@ TEST_F(SettingsBridge, AGameThatCrashesAtOnceLeavesNothingLoaded) {
 bool processEnded(long pid) { return !processIsRunning(pid); }
 
 TEST_F(SettingsBridge, AGameThatHangsOrFloodsIsStoppedAndReportedWithRetry) {
-  env.set("CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", "2");
+  // The flood gets time enough for its 16 MiB to arrive on a slow pipe (Wine's), so that the
+  // output cap, not the clock, is what stops it.
   struct Case {
     const char* knob;
     const char* value;
+    const char* seconds;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"CORVEL_STANDIN_HANG", "1", "Could not read the game's settings (no answer within 2 seconds; it was stopped)."},
-      {"CORVEL_STANDIN_FLOOD_MB", "17",
+      {"CORVEL_STANDIN_HANG", "1", "2",
+       "Could not read the game's settings (no answer within 2 seconds; it was stopped)."},
+      {"CORVEL_STANDIN_FLOOD_MB", "17", "15",
        "Could not read the game's settings (more than 16 MiB of output; it was stopped)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.knob);
+    env.set("CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", c.seconds);
     TempFolder folder;
     env.set("CORVEL_STANDIN_PID_FILE", (folder / "game.pid").string());
     env.set(c.knob, c.value);
