@@ -2,10 +2,15 @@
 # Builds the Windows launcher and its tests (scripts/build-windows.sh) and runs the whole suite
 # under Wine, on a virtual display with Mesa's software renderer. Wine gets a HOME and a prefix of
 # its own in a temporary folder, removed at the end: it never writes into the real home, and its
-# desktop and menu folders are not the user's. Extra arguments go to ctest (e.g. -R Unit).
+# desktop and menu folders are not the user's. --skip-build runs the suite of the existing build
+# (the test command builds in a stage of its own); other arguments go to ctest (e.g. -R Unit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build-windows.sh
+if [ "${1:-}" = --skip-build ]; then
+  shift
+else
+  scripts/build-windows.sh
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-wine-XXXXXX")
 cleanup() {
@@ -34,6 +39,11 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   wineserver -w
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1 </dev/null
+  # Wine has no curl.exe or tar.exe in its system folder: the stand-ins of the suite take their place.
+  system_folder="$WINEPREFIX/drive_c/windows/system32"
+  for tool in curl tar; do
+    [ -e "$system_folder/$tool.exe" ] || cp "build-windows/tests/standins/$tool.exe" "$system_folder/$tool.exe"
+  done
   cd build-windows
   ctest --output-on-failure -j2 --timeout 900 "$@"
 ' test-windows "$@"

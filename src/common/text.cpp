@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/environment.h"
+
 namespace tovrik::launcher {
 
 std::string pathText(const std::filesystem::path& path) {
@@ -23,10 +25,7 @@ std::string quotedPath(const std::filesystem::path& path) {
   return quoted;
 }
 
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
+std::string environmentValue(const char* name) { return environmentVariable(name).value_or(std::string()); }
 
 bool environmentFlag(const char* name) {
   const std::string value = environmentValue(name);

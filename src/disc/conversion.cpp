@@ -66,7 +66,7 @@ bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& imag
 
   std::error_code systemError;
   const fs::path base = fs::temp_directory_path(systemError);
-  if (systemError) return fail(error, "Could not find the temporary folder: " + systemErrorText(systemError.value()));
+  if (systemError) return fail(error, "Could not find the temporary folder: " + systemErrorText(systemError));
 
   std::random_device randomSource;
   for (int attempt = 0; attempt < 16 && conversion.folder.empty(); ++attempt) {
@@ -76,7 +76,7 @@ bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& imag
     if (fs::create_directory(candidate, createError)) {
       conversion.folder = candidate;
     } else if (createError && createError != std::errc::file_exists) {
-      return fail(error, "Could not create a temporary conversion folder: " + systemErrorText(createError.value()));
+      return fail(error, "Could not create a temporary conversion folder: " + systemErrorText(createError));
     }
   }
   if (conversion.folder.empty()) return fail(error, "Could not reserve a temporary conversion folder.");

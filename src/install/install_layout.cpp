@@ -20,11 +20,6 @@ constexpr const char* kDocuments[] = {"README.txt", "README-VR.md", "EASTER-EGGS
 
 std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
 
-bool isSameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ignored;
-  return fs::equivalent(a, b, ignored);
-}
-
 bool endsWith(const std::string& text, std::string_view ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "manage/launcher_conf.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/shortcut_file.h"
 
@@ -81,8 +82,7 @@ fs::path readShortcutTarget(const fs::path& linkPath) { return readShortcutFileT
 
 bool samePath(const fs::path& first, const fs::path& second) {
   if (first.empty() || second.empty()) return false;
-  std::error_code error;
-  if (fs::equivalent(first, second, error) && !error) return true;
+  if (isSameFile(first, second)) return true;
   return normalisedText(first) == normalisedText(second);
 }
 

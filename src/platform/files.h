@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <system_error>
 
 namespace tovrik::launcher {
@@ -16,6 +17,14 @@ bool isFileInUse(const std::filesystem::path& path);
 // bytes: callers copy to a temporary name and rename it into place only after success.
 bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
                       std::error_code& error);
+
+// Whether both paths name the same existing file or folder (by the file system's identity, not
+// by text). Windows' C library gives no identity, so the Windows form asks the file system.
+bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// How many names the file has (more than one: hard links). Windows' C library always answers 1,
+// so the Windows form asks the file system itself.
+std::uintmax_t fileNameCount(const std::filesystem::path& file, std::error_code& error);
 
 // Makes the system write the file's bytes to the disk before returning (fsync), so that a rename
 // of the file that follows cannot leave an empty or partial file behind after a power cut.

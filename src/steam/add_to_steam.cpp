@@ -13,6 +13,7 @@
 #include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/files.h"
 #include "platform/steam_host.h"
 #include "platform/system_error.h"
 #include "steam/text_vdf.h"
@@ -116,7 +117,7 @@ fs::path accountFromUserdata(const fs::path& steamFolder) {
   return newest;
 }
 
-std::string systemReason(const std::error_code& error) { return systemErrorText(error.value()); }
+std::string systemReason(const std::error_code& error) { return systemErrorText(error); }
 
 fs::path withSuffix(const fs::path& path, const char* suffix) {
   fs::path result = path;
@@ -239,8 +240,9 @@ AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly,
   fs::create_directories(listPath.parent_path(), error);
   if (hadFile) {
     error.clear();
-    fs::copy_file(listPath, withSuffix(listPath, ".before-project-vantrel"), fs::copy_options::overwrite_existing,
-                  error);
+    // The platform's own copy: std::filesystem's refuses to overwrite on Windows (it takes every two
+    // files there for the same one).
+    copyFileContents(listPath, withSuffix(listPath, ".before-project-vantrel"), error);
     if (error) {
       result.message = "could not keep a copy of Steam's list (" + systemReason(error) + ")";
       return result;

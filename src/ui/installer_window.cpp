@@ -259,8 +259,13 @@ struct InstallerWindow::Impl {
     std::fflush(stderr);
   }
 
+  // The tests' hidden mode never shows a box: Windows always could, and a box nobody answers
+  // would hold the run.
+  static bool boxesHidden() { return environmentFlag("TOVRIK_TEST_HIDDEN"); }
+
   void messageBox(Uint32 flags, const char* title, const std::string& message) {
-    if (SDL_ShowSimpleMessageBox(flags, title, message.c_str(), window) != 0) unshownBox(title, message);
+    if (boxesHidden() || SDL_ShowSimpleMessageBox(flags, title, message.c_str(), window) != 0)
+      unshownBox(title, message);
   }
 
   // Shows the failure in the status line and a message box; true when the box was shown and the
@@ -285,7 +290,7 @@ struct InstallerWindow::Impl {
     box.numbuttons = 2;
     box.buttons = buttons;
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    if (boxesHidden() || SDL_ShowMessageBox(&box, &chosen) != 0) {
       unshownBox(kTitle, message);
       return false;
     }

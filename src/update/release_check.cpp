@@ -217,7 +217,7 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
   fs::rename(part, destination, renameError);
   if (renameError) {
     fs::remove(part, ignored);
-    return fail(error, systemErrorText(renameError.value()));
+    return fail(error, systemErrorText(renameError));
   }
   return true;
 }

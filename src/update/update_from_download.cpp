@@ -228,7 +228,7 @@ bool checkUnpackedTree(const fs::path& folder, std::string& message) {
     const fs::file_status status = it->symlink_status(error);
     if (error) break;
     const bool regular = fs::is_regular_file(status);
-    const std::uintmax_t hardLinks = regular ? it->hard_link_count(error) : 1;
+    const std::uintmax_t hardLinks = regular ? fileNameCount(it->path(), error) : 1;
     if (error) break;
     if (fs::is_symlink(status) || hardLinks > 1) return fail(message, linksMessage());
     if (regular) bytes += it->file_size(error);

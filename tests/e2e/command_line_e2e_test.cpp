@@ -41,13 +41,21 @@ TEST(LauncherCommandLine, ErrorsPrintTheUsageAndEndWithTwo) {
   TempFolder home;
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus", "--version"}, {"--install-dir"}, {"--rom", "x.iso", "--dolphin-tool"}, {""}, {"--PLAY"},
-      {"--coop-save"},          {"--moved-from"},  {"\xFF\xFE"},
+      {"--coop-save"},          {"--moved-from"},
   };
   for (const auto& arguments : bad) {
     auto result = runLauncher(arguments, home);
     EXPECT_EQ(result.exitCode, 2) << arguments[0];
     EXPECT_EQ(result.out, usageText("corvel-launcher.exe")) << arguments[0];
   }
+}
+
+// Only Linux passes arguments as bytes; a Windows command line is text, always valid.
+TEST(LauncherCommandLine, AnArgumentThatIsNotUtf8PrintsTheUsagePosix) {
+  TempFolder home;
+  auto result = runLauncher({"\xFF\xFE"}, home);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, usageText("corvel-launcher.exe"));
 }
 }  // namespace
 }  // namespace tovrik::launcher

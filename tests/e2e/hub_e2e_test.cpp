@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/build_settings.h"
+#include "platform/shell.h"
+#include "platform/system_error.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/snapshot.h"
@@ -154,7 +156,19 @@ TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
   const fs::path discs = temp / "discs";
   fs::create_directories(discs);
   const fs::path disc = sampleDisc("discs/Tovrik.ciso", {"--ciso", "--file-size", "20000000"});
-  const fs::path folder = temp / "home/.local/share/Programs/Project Vantrel";
+  // The default folder: below the home's data folder on Linux, below the user's own local program
+  // data on Windows (a known folder, the same for the test and the launcher: in a test run, that
+  // of the temporary Wine prefix). The install there is removed again at the end.
+  const bool windows = std::string(launcher::systemName()) == "Windows";
+  const fs::path folder = windows ? launcher::knownFolder(launcher::KnownFolder::LocalAppData) / "Programs" / "Project Vantrel"
+                                  : temp / "home" / ".local" / "share" / "Programs" / "Project Vantrel";
+  struct RemovedAfterwards {
+    fs::path folder;
+    ~RemovedAfterwards() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removed{windows ? folder : fs::path()};
 
   const RunResult run = launch(packageFolder() / "corvel-launcher.exe", {},
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "install"},
@@ -166,7 +180,7 @@ TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
       << run.out;
   EXPECT_TRUE(contains(run.out, "Your disc image is a CISO file.")) << run.out;
   EXPECT_TRUE(contains(run.out, "-> Open the launcher\n")) << run.out;
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 TEST_F(HubRun, TheDiscSearchSaysWhenItFoundNothing) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
 #include "support/run_program.h"
 #include "support/snapshot.h"
 #include "support/system.h"
@@ -77,15 +78,20 @@ class MoveRun : public ::testing::Test {
 
 TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
   const fs::path folder = installed();
-  const fs::path target = temp / "elsewhere/Games";
+  const fs::path target = temp / "elsewhere" / "Games";
   const RunResult run = launch(folder / "corvel-launcher.exe", {},
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
   EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
   EXPECT_TRUE(contains(run.out, "move: to " + target.string() + "\n")) << run.out;
-  EXPECT_TRUE(contains(run.out, "move: done (renamed); would open " + (target / "corvel-launcher.exe").string() + "\n"))
-      << run.out;
-  EXPECT_FALSE(fs::exists(folder));
-  EXPECT_TRUE(fs::is_regular_file(target / "assets/dataDir/parms/gamePrms.bin"));
+  // A move renames the folder when the system lets it. Windows may refuse while something in it is
+  // open or running, and then the move copies and leaves the old folder for the new launcher's
+  // clean-up (--moved-from). Linux always renames.
+  const std::string opened = "); would open " + (target / "corvel-launcher.exe").string() + "\n";
+  const bool renamed = contains(run.out, "move: done (renamed" + opened);
+  const bool mayCopy = std::string(launcher::systemName()) == "Windows";
+  EXPECT_TRUE(renamed || (mayCopy && contains(run.out, "move: done (copied" + opened))) << run.out;
+  EXPECT_EQ(fs::exists(folder), !renamed);
+  EXPECT_TRUE(fs::is_regular_file(target / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
   EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
 
   // A folder that holds something gets the installation in a "Project Vantrel" folder inside it.
@@ -94,7 +100,7 @@ TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
   EXPECT_EQ(again.exitCode, 5) << again.out << again.err;
   const fs::path inside = temp / "Project Vantrel";
   EXPECT_TRUE(contains(again.out, "move: to " + inside.string() + "\n")) << again.out;
-  EXPECT_TRUE(fs::is_regular_file(inside / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(inside / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
@@ -116,8 +122,8 @@ TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
   EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
   EXPECT_TRUE(contains(run.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
       << run.out;
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
-  EXPECT_TRUE(fs::is_regular_file(target / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(target / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 
   // The restart the move would make: the new launcher removes the old folder, then shows the hub.
   const RunResult restart =
@@ -161,11 +167,11 @@ TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
       << second.out;
   EXPECT_TRUE(contains(second.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
       << second.out;
-  EXPECT_TRUE(fs::is_regular_file(target / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(target / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
   EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
   EXPECT_FALSE(fs::exists(target / ".project-vantrel-moving"));
   EXPECT_FALSE(fs::exists(target / "Project Vantrel"));
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
@@ -187,7 +193,7 @@ TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
   EXPECT_TRUE(contains(out, "move: to " + target.string() + "\n")) << out;
   EXPECT_FALSE(contains(out, "move: done")) << out;
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
   // The message's lines under the fields, where the plain tab has none of its colour.
   ASSERT_EQ(refused.width, plain.width);
   EXPECT_GT(refused.count(0, 0, refused.width, refused.height, isMessageRed), 300);

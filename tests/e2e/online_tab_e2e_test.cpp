@@ -185,7 +185,7 @@ TEST_F(OnlineTabRun, HostAndCoopPressesStartTheGame) {
   EXPECT_TRUE(fs::is_regular_file(folder / launcher::kOnlineConfName));
 
   // A co-op save joined with the friend's address: the game plays the copy online.
-  const fs::path save = folder / "save/coop/2026-10-03 21-40";
+  const fs::path save = folder / "save" / "coop" / "2026-10-03 21-40";
   fs::create_directories(save / "card0");
   const RunResult coop = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "coop-join:10.1.2.3"}});
   EXPECT_EQ(coop.exitCode, 0) << coop.out << coop.err;
@@ -195,7 +195,7 @@ TEST_F(OnlineTabRun, HostAndCoopPressesStartTheGame) {
 
 TEST_F(OnlineTabRun, CoopPressesPlayTheNewestOfSevenSaves) {
   const fs::path launcher = installed();
-  const fs::path coop = launcher.parent_path() / "save/coop";
+  const fs::path coop = launcher.parent_path() / "save" / "coop";
   for (int day = 1; day <= 7; ++day) fs::create_directories(coop / ("2026-10-0" + std::to_string(day) + " 12-00") / "card0");
   const std::string newest = (coop / "2026-10-07 12-00").string();
 

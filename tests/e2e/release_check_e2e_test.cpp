@@ -1,5 +1,6 @@
-// The release check end to end: the real curl from PATH fetching from a local HTTP server on
-// 127.0.0.1, or a stand-in curl where the test needs one that hangs or records its arguments.
+// The release check end to end: the system's curl (on Windows without one, the suite's stand-in)
+// fetching from a local HTTP server on 127.0.0.1, or a fake curl where the test needs one that
+// hangs or records its arguments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 #include "common/website.h"
 #include "manage/launcher_conf.h"
 #include "platform/self.h"
+#include "support/cache_folder.h"
 #include "support/environment_guard.h"
+#include "support/system.h"
+#include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 #include "update/release_check.h"
@@ -50,7 +54,7 @@ struct Outcome {
 class ReleaseCheckEndToEnd : public ::testing::Test {
  protected:
   ReleaseCheckEndToEnd() {
-    env.set("XDG_CACHE_HOME", (home / "cache").string());
+    cache = tovrik::testing::useCacheBelow(env, home / "cache");
     env.set("CORVEL_LAUNCHER_TEST_UPDATE_URL", server.url("/latest.json"));
     env.set("CORVEL_OFFLINE", std::nullopt);
     env.set("CORVEL_LAUNCHER_SNAPSHOT", std::nullopt);
@@ -78,18 +82,13 @@ class ReleaseCheckEndToEnd : public ::testing::Test {
     return outcome;
   }
 
-  // A stand-in curl on PATH running the given shell lines.
-  void useFakeCurl(const std::string& script) {
-    writeFile(tools / "curl", "#!/bin/sh\n" + script + "\n");
-    fs::permissions(tools / "curl", fs::perms::owner_all);
-    env.set("PATH", tools.path().string() + ":/usr/bin:/bin");
-  }
+  void useFakeCurl(const tovrik::testing::FakeCurl& fake) { tovrik::testing::useFakeCurl(env, tools.path(), fake); }
 
   // The names of the temporary download files in the cache folder.
   std::vector<std::string> partFiles() const {
     std::vector<std::string> names;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(home / "cache/TovrikVR", error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(cache, error)) {
       const std::string name = pathText(entry.path().filename());
       if (name.ends_with(".part")) names.push_back(name);
     }
@@ -98,7 +97,7 @@ class ReleaseCheckEndToEnd : public ::testing::Test {
   }
 
   fs::path ownPartFile() const {
-    return home / "cache/TovrikVR" / ("latest.json." + std::to_string(currentProcessId()) + ".part");
+    return cache / ("latest.json." + std::to_string(currentProcessId()) + ".part");
   }
 
   TempFolder home;
@@ -106,6 +105,7 @@ class ReleaseCheckEndToEnd : public ::testing::Test {
   TempFolder tools;
   LocalHttpServer server;
   EnvironmentGuard env;
+  fs::path cache;
 };
 
 TEST_F(ReleaseCheckEndToEnd, GoodFilesOlderAndNewerVersions) {
@@ -139,7 +139,7 @@ TEST_F(ReleaseCheckEndToEnd, GoodFilesOlderAndNewerVersions) {
     EXPECT_EQ(request.find("Cookie"), std::string::npos) << request;
   }
   // The downloaded file and its temporary are gone.
-  EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json"));
+  EXPECT_FALSE(fs::exists(cache / "latest.json"));
   EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
@@ -182,7 +182,7 @@ TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
     EXPECT_EQ(outcome.info.version, "");
     EXPECT_EQ(outcome.info.downloadPage, "");
   }
-  EXPECT_FALSE(fs::exists(home / "cache/TovrikVR/latest.json"));
+  EXPECT_FALSE(fs::exists(cache / "latest.json"));
   EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
@@ -205,7 +205,9 @@ TEST_F(ReleaseCheckEndToEnd, AServerThatNeverAnswersIsCutOffByCurlsTimeLimit) {
 }
 
 TEST_F(ReleaseCheckEndToEnd, ACurlThatHangsIsKilledAfterEightSeconds) {
-  useFakeCurl("exec sleep 60");
+  tovrik::testing::FakeCurl hanging;
+  hanging.hang = true;
+  useFakeCurl(hanging);
   const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = check();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
@@ -215,7 +217,10 @@ TEST_F(ReleaseCheckEndToEnd, ACurlThatHangsIsKilledAfterEightSeconds) {
 
 TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSite) {
   const fs::path argumentsFile = tools / "arguments.txt";
-  useFakeCurl("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argumentsFile.string() + "'; exit 7");
+  tovrik::testing::FakeCurl recording;
+  recording.argumentsFile = argumentsFile;
+  recording.exitCode = 7;
+  useFakeCurl(recording);
   const auto expectedArguments = [&](const std::string& protocol, const std::string& address) {
     std::string lines;
     for (const std::string& argument :
@@ -260,18 +265,19 @@ TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSi
 TEST_F(ReleaseCheckEndToEnd, TemporaryFilesAreOwnedByOneLauncherAndLeftOnesAreSweptAway) {
   // Left by launchers that ended while curl was writing, one being written by a launcher that
   // runs now, and files the check does not own.
-  const fs::path cache = home / "cache/TovrikVR";
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
   for (const char* name : {"latest.json.4242.part", "latest.json.77.part", "latest.json.99.part",
                            "latest.json.x1.part", "latest.json..part", "other.json.4242.part"}) {
     writeFile(cache / name, "partial");
-    if (std::string(name) != "latest.json.99.part") fs::last_write_time(cache / name, old);
+    if (std::string(name) != "latest.json.99.part") tovrik::testing::setModifiedTime(cache / name, old);
   }
 
   // While curl writes, the file carries this launcher's process id.
   const fs::path seen = tools / "seen.txt";
-  useFakeCurl("while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done; printf '%s' \"$out\" > '" +
-              seen.string() + "'; printf '%s' '" + releaseFile("0.3.1") + "' > \"$out\"");
+  tovrik::testing::FakeCurl writing;
+  writing.outputNameFile = seen;
+  writing.body = releaseFile("0.3.1");
+  useFakeCurl(writing);
   const Outcome outcome = check();
   EXPECT_TRUE(outcome.answered) << outcome.out;
   EXPECT_EQ(readFile(seen), pathText(ownPartFile()));
@@ -279,7 +285,7 @@ TEST_F(ReleaseCheckEndToEnd, TemporaryFilesAreOwnedByOneLauncherAndLeftOnesAreSw
                                                    "other.json.4242.part"}));
 }
 
-TEST_F(ReleaseCheckEndToEnd, WithoutCurlOrASearchPath) {
+TEST_F(ReleaseCheckEndToEnd, WithoutCurlOrASearchPathPosix) {
   env.set("PATH", tools.path().string());
   EXPECT_EQ(check().out, "update check: no answer (curl.exe is not available)\n");
   env.set("PATH", "");
@@ -290,7 +296,7 @@ TEST_F(ReleaseCheckEndToEnd, WithoutCurlOrASearchPath) {
 
 TEST_F(ReleaseCheckEndToEnd, AFailedRenameReportsTheSystemsText) {
   server.setReply("/latest.json", answer(200, releaseFile("0.3.1")));
-  writeFile(home / "cache/TovrikVR/latest.json/keep", "in the way");
+  writeFile(cache / "latest.json" / "keep", "in the way");
   const Outcome outcome = check();
   EXPECT_EQ(outcome.out, "update check: no answer (Is a directory)\n");
   EXPECT_EQ(partFiles(), std::vector<std::string>{});

@@ -12,6 +12,7 @@
 #include "settings/settings_client.h"
 #include "support/environment_guard.h"
 #include "support/run_program.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -111,10 +112,10 @@ TEST_F(SettingsBridge, ChangesReachTheGameAndLast) {
   }
 
   // Packs and models: a name with blanks reaches the game as one argument.
-  writeFile(install / "downloads/Night Sky Pack.zip", "not really a zip");
-  exchange(client, {"--texpack-install", pathText(install / "downloads/Night Sky Pack.zip")}, "Installing the pack...");
+  writeFile(install / "downloads" / "Night Sky Pack.zip", "not really a zip");
+  exchange(client, {"--texpack-install", pathText(install / "downloads" / "Night Sky Pack.zip")}, "Installing the pack...");
   exchange(client, {"--texpack-activate", "Night Sky Pack"});
-  exchange(client, {"--hdmodel-install", "3", pathText(install / "downloads/Night Sky Pack.zip")},
+  exchange(client, {"--hdmodel-install", "3", pathText(install / "downloads" / "Night Sky Pack.zip")},
            "Converting the model...");
   exchange(client, {"--hdmodel-enable", "1", "0"});
 
@@ -148,7 +149,8 @@ TEST_F(SettingsBridge, FailuresKeepTheModelAndRetryRecovers) {
     std::string error;
   };
   const std::vector<Failure> failures = {
-      {"CORVEL_STANDIN_CRASH", "1", "Could not read the game's settings (exit status 134)."},
+      {"CORVEL_STANDIN_CRASH", "1",
+       "Could not read the game's settings (exit status " + std::to_string(tovrik::testing::abortedExitCode()) + ")."},
       {"CORVEL_STANDIN_EXIT_CODE", "3", "Could not read the game's settings (exit status 3)."},
       {"CORVEL_STANDIN_ANSWER", "all fine, no JSON",
        "Could not read the game's settings (the game did not answer with its settings)."},
@@ -179,7 +181,8 @@ TEST_F(SettingsBridge, AGameThatCrashesAtOnceLeavesNothingLoaded) {
   {
     std::lock_guard lock(client->mutex);
     EXPECT_FALSE(client->loaded);
-    EXPECT_EQ(client->error, "Could not read the game's settings (exit status 134).");
+    EXPECT_EQ(client->error, "Could not read the game's settings (exit status " +
+                                 std::to_string(tovrik::testing::abortedExitCode()) + ").");
     EXPECT_TRUE(client->settings.groups.empty());
   }
   auto missing = createSettingsClient(install / "no-game.exe", install.path());
@@ -193,19 +196,23 @@ TEST_F(SettingsBridge, AGameThatCrashesAtOnceLeavesNothingLoaded) {
 bool processEnded(long pid) { return !processIsRunning(pid); }
 
 TEST_F(SettingsBridge, AGameThatHangsOrFloodsIsStoppedAndReportedWithRetry) {
-  env.set("CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", "2");
+  // The flood gets time enough for its 16 MiB to arrive on a slow pipe (Wine's), so that the
+  // output cap, not the clock, is what stops it.
   struct Case {
     const char* knob;
     const char* value;
+    const char* seconds;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"CORVEL_STANDIN_HANG", "1", "Could not read the game's settings (no answer within 2 seconds; it was stopped)."},
-      {"CORVEL_STANDIN_FLOOD_MB", "17",
+      {"CORVEL_STANDIN_HANG", "1", "2",
+       "Could not read the game's settings (no answer within 2 seconds; it was stopped)."},
+      {"CORVEL_STANDIN_FLOOD_MB", "17", "15",
        "Could not read the game's settings (more than 16 MiB of output; it was stopped)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.knob);
+    env.set("CORVEL_LAUNCHER_TEST_GAME_COMMAND_SECONDS", c.seconds);
     TempFolder folder;
     env.set("CORVEL_STANDIN_PID_FILE", (folder / "game.pid").string());
     env.set(c.knob, c.value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -35,7 +36,7 @@ TEST(StandInGame, PlayStartReportsItsFolderAndVariablesAndEndsWithTheChosenCode)
                             "stand-in game: exit code 3\n");
 
   request.environment["CORVEL_STANDIN_CRASH"] = "1";
-  EXPECT_EQ(runProgram(request).exitCode, 134);
+  EXPECT_EQ(runProgram(request).exitCode, tovrik::testing::abortedExitCode());
 }
 
 TEST(StandInGame, RefusesUnknownCommandsAndWrongArgumentCounts) {

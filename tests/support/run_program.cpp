@@ -63,7 +63,7 @@ std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std:
   return {
       {"HOME", launcher::pathText(home)},
       {"XDG_CONFIG_HOME", launcher::pathText(home / ".config")},
-      {"XDG_DATA_HOME", launcher::pathText(home / ".local/share")},
+      {"XDG_DATA_HOME", launcher::pathText(home / ".local" / "share")},
       {"XDG_CACHE_HOME", launcher::pathText(home / ".cache")},
       {"XDG_DESKTOP_DIR", std::nullopt},
       {"XDG_DOCUMENTS_DIR", std::nullopt},
@@ -74,7 +74,8 @@ std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std:
       {"CORVEL_EXECUTABLE_PATH", std::nullopt},
       {"TOVRIK_EXECUTABLE_PATH", std::nullopt},
       {"CORVEL_GAME_DIR", std::nullopt},
-      {"LOCALAPPDATA", std::nullopt},
+      // Windows' per-user program data (install and cache folders) in the same place as Linux's.
+      {"LOCALAPPDATA", launcher::pathText(home / ".local" / "share")},
   };
 }
 

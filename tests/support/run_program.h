@@ -47,7 +47,8 @@ RunResult runWindowProgram(const std::filesystem::path& program, const std::vect
                            const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay = true);
 
 // An environment that keeps runs away from the real home folder, desktop and Steam: HOME and the
-// XDG folders under `home`, no display, and the test mode that suppresses message boxes.
+// XDG folders under `home` (and Windows' LOCALAPPDATA, as XDG_DATA_HOME), no display, and the test
+// mode that suppresses message boxes.
 std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std::filesystem::path& home);
 
 }  // namespace tovrik::testing

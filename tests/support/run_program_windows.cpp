@@ -79,7 +79,7 @@ RunResult runProgramWithEnvironment(const RunRequest& request, const std::map<st
   startup.hStdOutput = out.get();
   startup.hStdError = err.get();
   PROCESS_INFORMATION started{};
-  // A group of its own, so that interruptProcess can send it Ctrl-Break alone.
+  // A group of its own, so that a Ctrl-C at the test run's console stops the test, not the program.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
   const std::wstring folder = request.workingFolder.empty() ? std::wstring() : request.workingFolder.wstring();
   const std::filesystem::path program = withProgramEnding(request.program);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,14 +24,17 @@ bool processExists(long id);
 // Ends the process at once, as kill -9 would; the exit code it then reports is killedExitCode().
 void killProcess(long id);
 
-// Asks the process to stop as Ctrl-C in its terminal would (SIGINT; on Windows Ctrl-Break to
-// the process group the child leads). False when the request could not be sent.
+// Asks the process to stop as Ctrl-C in its terminal would (SIGINT; on Windows Ctrl-C on the
+// console of the process, which a child run with redirected streams has to itself). False when the
+// request could not be sent.
 bool interruptProcess(long id);
 
 // The exit code a run reports when it was killed (killProcess, a kill point), or when it ended
 // because of an interrupt it did not survive.
 int killedExitCode();
 int interruptedExitCode();
+// The exit code of a program that called abort() (SIGABRT's 134 on Linux, 3 on Windows).
+int abortedExitCode();
 
 // The SDL video driver for window tests run in the test process: on Linux the X display the suite
 // runs under (xvfb-run), or SDL's offscreen driver without one; on Windows the system's own.
@@ -40,6 +44,33 @@ std::string windowTestVideoDriver();
 // not run under xvfb-run), or the empty text when they can. Window tests fail with it rather than
 // skip: a run without a display must not pass for one that tested the windows.
 std::string missingWindowDisplay();
+// Sets the modification time of a file or folder (Windows' C library cannot set a folder's);
+// throws std::filesystem::filesystem_error as std::filesystem does when it cannot.
+void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_time_type time);
+
+// An entry that no copy can read, for as long as the object lives: a named pipe on Linux (not
+// even root copies it as a file), a file held open without any sharing on Windows.
+class UncopyableEntry {
+ public:
+  explicit UncopyableEntry(const std::filesystem::path& path);
+  ~UncopyableEntry();
+  UncopyableEntry(const UncopyableEntry&) = delete;
+  UncopyableEntry& operator=(const UncopyableEntry&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  bool made_ = false;
+  std::intptr_t handle_ = -1;
+};
+
+// Whether a message box needs a display to show (Linux: SDL's boxes draw on X11 or Wayland; a
+// Windows program can always show one).
+bool messageBoxesNeedADisplay();
+
+// Waits up to the time for a message box with this caption shown by this process, closes it and
+// returns its text; none when no such box appeared. Only Windows boxes can be found this way:
+// elsewhere it returns none at once.
+std::optional<std::string> closeMessageBox(const std::string& caption, int milliseconds);
 
 // Sockets for the local HTTP server. A socket is an opaque number; kNoSocket is none.
 using SocketId = std::intptr_t;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,20 @@ std::string missingWindowDisplay() {
   if (display != nullptr && *display != '\0') return {};
   return "window tests need an X display: run them under xvfb-run (DISPLAY is not set)";
 }
+
+UncopyableEntry::UncopyableEntry(const std::filesystem::path& path) : made_(::mkfifo(path.c_str(), 0600) == 0) {}
+
+UncopyableEntry::~UncopyableEntry() = default;
+
+void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_time_type time) {
+  std::filesystem::last_write_time(path, time);
+}
+
+int abortedExitCode() { return 134; }
+
+bool messageBoxesNeedADisplay() { return true; }
+
+std::optional<std::string> closeMessageBox(const std::string&, int) { return std::nullopt; }
 
 SocketId listenOnLoopback(int& port) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

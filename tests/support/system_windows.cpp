@@ -3,7 +3,10 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -15,6 +18,17 @@ namespace {
 
 using launcher::windows::narrow;
 using launcher::windows::widen;
+
+// Test programs print as the launcher does: lines end in "\n" on a pipe or file too (the launcher
+// sets this up in its program arguments' file, which test programs do not link), so that a test
+// reading another run's output sees the same text on both systems.
+struct LineEnds {
+  LineEnds() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+  }
+};
+const LineEnds lineEnds;
 
 // 0xC000013A, STATUS_CONTROL_C_EXIT: how a console program ends on Ctrl-C or Ctrl-Break.
 constexpr int kControlCExit = static_cast<int>(0xC000013AU);
@@ -75,7 +89,21 @@ void killProcess(long id) {
 }
 
 bool interruptProcess(long id) {
-  return id > 0 && ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(id)) != 0;
+  if (id <= 0) return false;
+  // Ctrl-C goes to every process of one console, and a child run hidden has a console of its own:
+  // this process joins that console for the moment it takes to send the event, ignoring it itself.
+  static std::mutex consoleLock;
+  std::lock_guard<std::mutex> lock(consoleLock);
+  ::FreeConsole();
+  if (!::AttachConsole(static_cast<DWORD>(id))) return false;
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  const bool sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+  // The event arrives on a thread of its own in each process; this one lets it pass before it
+  // leaves the console and takes Ctrl-C as before.
+  ::Sleep(200);
+  ::FreeConsole();
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  return sent;
 }
 
 // The code the launcher's abrupt end and killProcess use, the same as a shell shows for SIGKILL.
@@ -85,6 +113,76 @@ int interruptedExitCode() { return kControlCExit; }
 std::string windowTestVideoDriver() { return "windows"; }
 
 std::string missingWindowDisplay() { return {}; }
+UncopyableEntry::UncopyableEntry(const std::filesystem::path& path) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  made_ = file != INVALID_HANDLE_VALUE;
+  if (made_) handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+UncopyableEntry::~UncopyableEntry() {
+  if (made_) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_time_type time) {
+  // FILETIME counts 100 ns steps from 1601; the system clock's epoch is 1970.
+  const auto sinceUnixEpoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  const long long ticks =
+      std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(sinceUnixEpoch).count() +
+      116444736000000000LL;
+  const FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool set = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, nullptr, nullptr, &written);
+  const DWORD reason = ::GetLastError();
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (!set)
+    throw std::filesystem::filesystem_error("cannot set the modification time", path,
+                                            std::error_code(static_cast<int>(reason), std::system_category()));
+}
+
+int abortedExitCode() { return 3; }
+
+bool messageBoxesNeedADisplay() { return false; }
+
+namespace {
+
+struct BoxSearch {
+  std::wstring caption;
+  HWND found = nullptr;
+};
+
+// A message box is a dialog (class #32770) of this process with the caption as its title.
+BOOL CALLBACK findBox(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<BoxSearch*>(data);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner != ::GetCurrentProcessId()) return TRUE;
+  wchar_t className[16] = {};
+  ::GetClassNameW(window, className, 16);
+  wchar_t title[256] = {};
+  ::GetWindowTextW(window, title, 256);
+  if (std::wstring(className) != L"#32770" || title != search.caption) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+std::optional<std::string> closeMessageBox(const std::string& caption, int milliseconds) {
+  BoxSearch search{widen(caption)};
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    ::EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+    if (search.found) break;
+    if (static_cast<int>(::GetTickCount() - start) > milliseconds) return std::nullopt;
+    ::Sleep(20);
+  }
+  // The box's text is its static control with the id 0xFFFF.
+  wchar_t text[4096] = {};
+  ::GetDlgItemTextW(search.found, 0xFFFF, text, 4096);
+  ::PostMessageW(search.found, WM_CLOSE, 0, 0);
+  return narrow(text);
+}
 
 SocketId listenOnLoopback(int& port) {
   startWinsock();

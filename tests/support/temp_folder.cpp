@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace tovrik::testing {
 
 TempFolder::TempFolder() {
@@ -73,6 +75,10 @@ std::string readFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string nativePath(const std::string& slashed) {
+  return launcher::pathText(launcher::pathFromText(slashed).make_preferred());
 }
 
 }  // namespace tovrik::testing

@@ -24,6 +24,10 @@ class TempFolder {
 // rename cannot reach; an empty path with `whyNot` set when this machine offers none.
 std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std::string& whyNot);
 
+// A relative path written with slashes ("dataDir/parms") in the system's own form, as the launcher
+// shows and reports paths it builds (backslashes on Windows).
+std::string nativePath(const std::string& slashed);
+
 // Writes bytes to a file, creating its parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -48,6 +48,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_arguments.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -410,6 +412,7 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tovrik::launcher::useUtf8Arguments(argc, argv);
   writePidFile();
   if (argc < 2) return playStart();
   const std::string command = argv[1];

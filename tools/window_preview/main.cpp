@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include "imgui.h"
+#include "platform/program_arguments.h"
 #include "ui/artwork.h"
 #include "ui/hub_window.h"
 #include "ui/window_shell.h"
@@ -116,6 +117,7 @@ int runHub(const HubConfig& config, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tovrik::launcher::useUtf8Arguments(argc, argv);
   HubConfig config;
   config.needsInstall = true;
   bool probe = false;

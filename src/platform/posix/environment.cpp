@@ -2,9 +2,16 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 extern char** environ;
 
 namespace tovrik::launcher {
+
+std::optional<std::string> environmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
 
 std::vector<std::pair<std::string, std::string>> environmentVariables() {
   std::vector<std::pair<std::string, std::string>> variables;

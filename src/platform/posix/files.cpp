@@ -169,6 +169,15 @@ bool flushDescriptor(int fd, bool folder, std::error_code& error) {
 
 }  // namespace
 
+bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  std::error_code error;
+  return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+std::uintmax_t fileNameCount(const std::filesystem::path& file, std::error_code& error) {
+  return std::filesystem::hard_link_count(file, error);
+}
+
 bool flushFileToDisk(const std::filesystem::path& file, std::error_code& error) {
   error.clear();
   // fsync writes the file's data whichever descriptor asks, a read-only one included.

@@ -19,4 +19,10 @@ const char* systemName() { return "Linux"; }
 
 int lastSystemError() { return errno; }
 
+std::string systemErrorText(const std::error_code& error) {
+  if (error.category() == std::system_category()) return systemErrorText(error.value());
+  const std::string text = trimmed(error.message());
+  return text.empty() ? "error" : text;
+}
+
 }  // namespace tovrik::launcher

@@ -8,6 +8,22 @@
 
 namespace tovrik::launcher {
 
+std::optional<std::string> environmentVariable(const char* name) {
+  const std::wstring wideName = windows::widen(name);
+  ::SetLastError(ERROR_SUCCESS);
+  const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (size == 0) {
+    // A variable set to the empty text also answers 0, without an error.
+    if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(size, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+  if (length >= size) return std::nullopt;  // changed in between; treat it as unset
+  value.resize(length);
+  return windows::narrow(value);
+}
+
 std::vector<std::pair<std::string, std::string>> environmentVariables() {
   std::vector<std::pair<std::string, std::string>> variables;
   wchar_t* block = ::GetEnvironmentStringsW();

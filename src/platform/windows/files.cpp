@@ -76,4 +76,64 @@ bool copyFileContents(const std::filesystem::path& source, const std::filesystem
   return true;
 }
 
+namespace {
+
+// The volume and the file's index: what tells two names of one file apart from two files.
+bool fileIdentity(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& facts) {
+  const Handle handle = openFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS);
+  return handle && ::GetFileInformationByHandle(handle.get(), &facts);
+}
+
+}  // namespace
+
+bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  BY_HANDLE_FILE_INFORMATION one{};
+  BY_HANDLE_FILE_INFORMATION other{};
+  if (!fileIdentity(first, one) || !fileIdentity(second, other)) return false;
+  return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
+         one.nFileIndexLow == other.nFileIndexLow;
+}
+
+std::uintmax_t fileNameCount(const std::filesystem::path& file, std::error_code& error) {
+  error.clear();
+  const Handle handle = openFile(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS);
+  BY_HANDLE_FILE_INFORMATION facts{};
+  if (!handle || !::GetFileInformationByHandle(handle.get(), &facts)) return error = lastError(), 0;
+  return facts.nNumberOfLinks;
+}
+
+bool flushFileToDisk(const std::filesystem::path& file, std::error_code& error) {
+  error.clear();
+  // FlushFileBuffers needs a handle with write access; sharing everything leaves other readers
+  // and writers of the file undisturbed.
+  const Handle handle = openFile(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (!handle) return error = lastError(), false;
+  if (!::FlushFileBuffers(handle.get())) return error = lastError(), false;
+  return true;
+}
+
+bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& error) {
+  error.clear();
+  const std::filesystem::path name = folder.empty() ? std::filesystem::path(L".") : folder;
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return error = lastError(), false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return error = std::make_error_code(std::errc::not_a_directory), false;
+  // A folder opens only with backup semantics. NTFS journals its entries itself, and most file
+  // systems refuse to flush a folder handle; only a folder that cannot be opened is an error.
+  const Handle handle = openFile(name, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS);
+  if (!handle) {
+    const Handle readable = openFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!readable) return error = lastError(), false;
+    return true;
+  }
+  ::FlushFileBuffers(handle.get());
+  return true;
+}
+
 }  // namespace tovrik::launcher

@@ -30,7 +30,8 @@ std::filesystem::path runningExecutablePath() {
 long currentProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 bool processIsRunning(long processId) {
-  if (processId <= 0 || processId > static_cast<long>(MAXDWORD)) return false;
+  // long is 32 bits on Windows: every positive value is a possible process id.
+  if (processId <= 0) return false;
   Handle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                      static_cast<DWORD>(processId)));
   // A process of another user may refuse us, and is there all the same.

@@ -23,4 +23,10 @@ const char* systemName() { return "Windows"; }
 
 int lastSystemError() { return static_cast<int>(::GetLastError()); }
 
+std::string systemErrorText(const std::error_code& error) {
+  if (error.category() == std::system_category()) return systemErrorText(error.value());
+  const std::string text = trimmed(error.message());
+  return text.empty() ? "error" : text;
+}
+
 }  // namespace tovrik::launcher

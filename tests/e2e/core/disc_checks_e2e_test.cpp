@@ -57,7 +57,7 @@ TEST_F(DiscChecks, ACisoCutShortIsRefusedEvenWhenTheReferenceCheckIsSkipped) {
     EXPECT_TRUE(contains(refused.err, "Installation error: This disc image is incomplete: it is ")) << refused.err;
     EXPECT_TRUE(contains(refused.err, " bytes, and its own block map needs "));
     EXPECT_FALSE(contains(refused.out, "Installed in:"));
-    EXPECT_FALSE(fs::exists(temp / "g/assets"));
+    EXPECT_FALSE(fs::exists(temp / "g" / "assets"));
   }
 }
 
@@ -81,7 +81,7 @@ TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) 
                                       "structure checked, every extracted file is verified.\n"))
       << installed.out;
   EXPECT_FALSE(contains(installed.out, "Checking the image"));
-  EXPECT_EQ(readFile(temp / "g/assets/.tovrik-build"), "corvel-pal\n");
+  EXPECT_EQ(readFile(temp / "g" / "assets" / ".tovrik-build"), "corvel-pal\n");
 
   // The structure still counts: a European header without the GameCube magic word is refused.
   std::string broken = readFile(pal);
@@ -91,7 +91,7 @@ TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) 
                                                                       "--install-dir", (temp / "h").string()});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(contains(refused.err, "Installation error: Unrecognised disc: GTVP01, revision 0.\n")) << refused.err;
-  EXPECT_FALSE(fs::exists(temp / "h/assets"));
+  EXPECT_FALSE(fs::exists(temp / "h" / "assets"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/install_flow.h"
+#include "platform/shortcut_file.h"
 #include "support/environment_guard.h"
 #include "support/run_program.h"
 #include "support/scripted_hub.h"
@@ -81,7 +82,7 @@ TEST(InstallFlowWithWindow, ReportsEveryStageAndCompletes) {
   EXPECT_EQ(recorded.log[1], "showComplete: " + (temp / "game").string() +
                                  " (opens next) | To start it from Steam or SteamVR's library, press Add to Steam in "
                                  "its launcher.");
-  EXPECT_TRUE(fs::is_regular_file(temp / "game/corvel.exe"));
+  EXPECT_TRUE(fs::is_regular_file(temp / "game" / "corvel.exe"));
 }
 
 TEST(InstallFlowWithWindow, AFailureOffersTheSetupAgain) {
@@ -106,7 +107,7 @@ TEST(InstallFlowWithWindow, AFailureOffersTheSetupAgain) {
   // The CISO note leads the completion message, and the launcher does not open next.
   EXPECT_EQ(recorded.log[5].rfind("showComplete: " + (temp / "game").string() + " | Your disc image is a CISO file.", 0),
             0u);
-  EXPECT_TRUE(fs::is_regular_file(temp / "game/assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(temp / "game" / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 TEST(InstallFlowWithWindow, TheCompletionOffersShortcutsToTheNewLauncher) {
@@ -120,9 +121,8 @@ TEST(InstallFlowWithWindow, TheCompletionOffersShortcutsToTheNewLauncher) {
   hub->installChoices.push_back({true, makeDisc(temp / "disc.iso").string(), (temp / "game").string()});
   hub->answers = {0};
   EXPECT_EQ(runWithHub(std::move(hub), false).code, 0);
-  const std::string entry = testing::readFile(temp / "desk/project-vantrel.desktop");
-  EXPECT_NE(entry.find((temp / "game/corvel-launcher.exe").string()), std::string::npos) << entry;
-  EXPECT_TRUE(fs::exists(temp / "menu/project-vantrel.desktop"));
+  EXPECT_EQ(readShortcutFileTarget(temp / "desk" / shortcutFileName()), temp / "game" / "corvel-launcher.exe");
+  EXPECT_TRUE(fs::exists(temp / "menu" / shortcutFileName()));
 }
 
 TEST(InstallFlowWithWindow, ClosingTheFormEndsTheFlow) {

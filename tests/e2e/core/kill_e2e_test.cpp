@@ -203,7 +203,7 @@ TEST_F(KillRun, AnUpdateKilledAnywhereLeavesThePreviousLauncherWorking) {
   const RunResult first = run(older / "corvel-launcher.exe", {"--install-dir", installedTemplate.string(), "--extract-only"});
   ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
   // An installation from before the build tag: the update writes it first.
-  fs::remove(installedTemplate / "assets/.tovrik-build");
+  fs::remove(installedTemplate / "assets" / ".tovrik-build");
 
   std::vector<std::string> points = replacingPoints();
   points.insert(points.begin(), "update:build-tag-written");
@@ -219,8 +219,8 @@ TEST_F(KillRun, AnUpdateKilledAnywhereLeavesThePreviousLauncherWorking) {
          {testing::kKillAtVariable, point}});
     ASSERT_TRUE(diedAt(update, point));
     expectOnlyWholeFiles(folder, {&oldFiles, &newFiles}, point);
-    const std::string tag = readFile(folder / "assets/.tovrik-build");
-    EXPECT_TRUE(tag == "corvel\n" || !fs::exists(folder / "assets/.tovrik-build")) << point << ": tag " << tag;
+    const std::string tag = readFile(folder / "assets" / ".tovrik-build");
+    EXPECT_TRUE(tag == "corvel\n" || !fs::exists(folder / "assets" / ".tovrik-build")) << point << ": tag " << tag;
     expectRuns(folder, point);
     expectFinishedByRunningAgain(download, folder, newFiles, point);
   }

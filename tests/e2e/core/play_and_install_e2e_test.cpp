@@ -2,6 +2,7 @@
 // starts with the stand-in game, and the start-up checks and housekeeping.
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -65,15 +66,23 @@ class LauncherRun : public ::testing::Test {
 
 TEST_F(LauncherRun, InstallsAPlainImageFromTheCommandLine) {
   const fs::path disc = sampleDisc("disc with blank.iso");
-  const fs::path folder = temp / "install \"here\"";
+  // The quoted form puts a backslash before each quote and backslash; Windows allows no quote in a
+  // name, and its paths are full of backslashes.
+  const bool windowsNames = fs::path::preferred_separator == '\\';
+  const fs::path folder = temp / (windowsNames ? "install here" : "install \"here\"");
   const RunResult run = launchPackage({"--rom", disc.string(), "--data-dir", folder.string(), "--extract-only"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(contains(run.out, "Disc image: ISO image\n"));
   EXPECT_TRUE(contains(run.out, "Checking the image... ok.\n"));
   EXPECT_TRUE(contains(run.out, "\r[100%] "));
-  EXPECT_TRUE(contains(run.out, "Installed in: \"" + temp.path().string() + "/install \\\"here\\\"\"\n"));
+  std::string quoted = "\"";
+  for (const char c : pathText(folder)) quoted += (c == '\\' || c == '"') ? std::string("\\") + c : std::string(1, c);
+  EXPECT_TRUE(contains(run.out, "Installed in: " + quoted + "\"\n")) << run.out;
+  if (!windowsNames) {
+    EXPECT_TRUE(contains(run.out, "/install \\\"here\\\"\"\n")) << run.out;
+  }
   EXPECT_FALSE(contains(run.out, "To play"));
-  EXPECT_EQ(readFile(folder / "assets/.tovrik-assets"), "GTVE01 revision=1\n");
+  EXPECT_EQ(readFile(folder / "assets" / ".tovrik-assets"), "GTVE01 revision=1\n");
   EXPECT_EQ(readFile(folder / "corvel.exe"), readFile(packageFolder() / "corvel.exe"));
   EXPECT_TRUE(fs::is_regular_file(folder / "corvel-launcher.exe"));
   EXPECT_EQ(run.err, "");
@@ -86,7 +95,7 @@ TEST_F(LauncherRun, InstallsACisoAndRefusesOneCutShortEvenWhenTheCheckIsSkipped)
   EXPECT_TRUE(contains(ciso.out, "Disc image: CISO image, "));
   EXPECT_TRUE(contains(ciso.out, "No reference-dump check for CISO/NKit images (they cannot match it by "
                                  "construction): structure checked, every extracted file is verified.\n"));
-  EXPECT_TRUE(fs::is_regular_file(temp / "a/assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(temp / "a" / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 
   const fs::path cut = sampleDisc("cut.ciso", {"--ciso", "--cut", "40000"});
   const RunResult refused = launchPackage({"--rom", cut.string(), "--install-dir", (temp / "b").string()});
@@ -94,14 +103,14 @@ TEST_F(LauncherRun, InstallsACisoAndRefusesOneCutShortEvenWhenTheCheckIsSkipped)
   EXPECT_TRUE(contains(refused.err, "Installation error: This disc image is incomplete: it is "));
   EXPECT_TRUE(contains(refused.err, "It was probably cut short while copying or downloading. Copy it again from "
                                     "the original.\n"));
-  EXPECT_FALSE(fs::exists(temp / "b/assets"));
+  EXPECT_FALSE(fs::exists(temp / "b" / "assets"));
 
   // Skipping the reference check does not install zeros in place of the missing tail.
   const RunResult skipped =
       launchPackage({"--rom", cut.string(), "--install-dir", (temp / "b").string(), "--skip-verify", "--extract-only"});
   EXPECT_EQ(skipped.exitCode, 1) << skipped.out;
   EXPECT_TRUE(contains(skipped.err, "Installation error: This disc image is incomplete: it is "));
-  EXPECT_FALSE(fs::exists(temp / "b/assets"));
+  EXPECT_FALSE(fs::exists(temp / "b" / "assets"));
 }
 
 TEST_F(LauncherRun, AFolderWithDataOnlyRunsTheFinishingStep) {
@@ -124,7 +133,7 @@ TEST_F(LauncherRun, InstallsIntoTheLaunchersOwnFolderWithoutCopying) {
                                {"--rom", sampleDisc("d.iso").string(), "--install-dir", own.string(), "--extract-only"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(fs::exists(own / "corvel.exe.old"));
-  EXPECT_TRUE(fs::is_regular_file(own / "assets/.tovrik-assets"));
+  EXPECT_TRUE(fs::is_regular_file(own / "assets" / ".tovrik-assets"));
 }
 
 TEST_F(LauncherRun, WithoutExtractOnlyItSaysWhereTheGameIsAndStartsNothing) {
@@ -136,7 +145,7 @@ TEST_F(LauncherRun, WithoutExtractOnlyItSaysWhereTheGameIsAndStartsNothing) {
 
   const RunResult press = launchPackage({"--rom", sampleDisc("d.iso").string(), "--install-dir", (temp / "h").string()},
                                         {{"CORVEL_LAUNCHER_TEST_PRESS", "install"}});
-  EXPECT_TRUE(contains(press.out, "install: done; would open " + (temp / "h/corvel-launcher.exe").string() + "\n"));
+  EXPECT_TRUE(contains(press.out, "install: done; would open " + (temp / "h" / "corvel-launcher.exe").string() + "\n"));
 }
 
 TEST_F(LauncherRun, AnInstalledLauncherGivenInstallOptionsInstalls) {
@@ -146,9 +155,9 @@ TEST_F(LauncherRun, AnInstalledLauncherGivenInstallOptionsInstalls) {
   const RunResult run = launch(folder / "corvel-launcher.exe",
                                {"--rom", disc.string(), "--install-dir", other.string(), "--extract-only"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_TRUE(contains(run.out, "Installed in: \"" + other.string() + "\"\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "Installed in: " + quotedPath(other) + "\n")) << run.out;
   EXPECT_FALSE(contains(run.out, "stand-in game:"));
-  EXPECT_TRUE(fs::is_regular_file(other / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(other / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
   EXPECT_EQ(readFile(other / "corvel-launcher.exe"), readFile(folder / "corvel-launcher.exe"));
   EXPECT_EQ(readFile(other / "corvel.exe"), readFile(folder / "corvel.exe"));
 
@@ -168,7 +177,7 @@ TEST_F(LauncherRun, RefusesTheEuropeanDiscWithoutItsGameBuild) {
   EXPECT_EQ(run.err,
             "Installation error: This is the European disc. This Project Vantrel package (0.3.0) only has the game for "
             "Tovrik USA Rev. 1, so it cannot install this disc (it needs corvel-pal.exe).\n");
-  EXPECT_FALSE(fs::exists(temp / "p/assets"));
+  EXPECT_FALSE(fs::exists(temp / "p" / "assets"));
 }
 
 TEST_F(LauncherRun, PlayPassesTheGamesExitCodeThroughAndCleansUpAtStart) {
@@ -184,7 +193,7 @@ TEST_F(LauncherRun, PlayPassesTheGamesExitCodeThroughAndCleansUpAtStart) {
 
 TEST_F(LauncherRun, OnlineAndCoopStartsHandTheGameItsVariables) {
   const fs::path folder = installed("game");
-  const fs::path save = folder / "save/coop/2026-11-02_20-15";
+  const fs::path save = folder / "save" / "coop" / "2026-11-02_20-15";
   fs::create_directories(save / "card0");
   const RunResult run = launch(folder / "corvel-launcher.exe", {"--online", "join:192.168.1.20", "--coop-save",
                                                                  save.string()});
@@ -196,8 +205,8 @@ TEST_F(LauncherRun, OnlineAndCoopStartsHandTheGameItsVariables) {
   // The launcher's own lines come before the game's.
   EXPECT_LT(run.out.find("Starting the game online"), run.out.find("stand-in game: cwd="));
 
-  fs::create_directories(folder / "save/coop/not-a-save");
-  const RunResult noCard = launch(folder / "corvel-launcher.exe", {"--coop-save", (folder / "save/coop/not-a-save").string()});
+  fs::create_directories(folder / "save" / "coop" / "not-a-save");
+  const RunResult noCard = launch(folder / "corvel-launcher.exe", {"--coop-save", (folder / "save" / "coop" / "not-a-save").string()});
   EXPECT_EQ(noCard.exitCode, 2);
   EXPECT_EQ(noCard.err, "--coop-save needs a co-op save's folder, the one that holds card0 (save\\coop\\<date>).\n");
 }
@@ -225,10 +234,10 @@ TEST_F(LauncherRun, MovedFromCleanUpRemovesOnlyAnOwnOldInstallation) {
   launch(folder / "corvel-launcher.exe", {"--moved-from", keep.string()});
   EXPECT_TRUE(fs::exists(keep / "holiday.jpg"));
   launch(folder / "corvel-launcher.exe", {"--moved-from", folder.string()});
-  EXPECT_TRUE(fs::exists(folder / "assets/.tovrik-assets"));
+  EXPECT_TRUE(fs::exists(folder / "assets" / ".tovrik-assets"));
 }
 
-TEST_F(LauncherRun, TheTextInstallerAsksOnATerminalAndExplainsItselfOnAPipe) {
+TEST_F(LauncherRun, TheTextInstallerAsksOnATerminalAndExplainsItselfOnAPipePosix) {
   const fs::path disc = sampleDisc("disc.iso");
   const fs::path folder = temp / "typed folder";
   const RunResult typed =
@@ -236,9 +245,9 @@ TEST_F(LauncherRun, TheTextInstallerAsksOnATerminalAndExplainsItselfOnAPipe) {
   EXPECT_EQ(typed.exitCode, 0) << typed.out;
   EXPECT_TRUE(contains(typed.out, "Instalador en modo texto (sin Zenity/KDialog)."));
   EXPECT_TRUE(contains(typed.out, "Path to your Tovrik disc image (.iso/.gcm/.ciso): "));
-  EXPECT_TRUE(contains(typed.out, "Install folder [" + (temp / "home/.local/share/TovrikVR").string() + "]: "));
+  EXPECT_TRUE(contains(typed.out, "Install folder [" + (temp / "home" / ".local" / "share" / "TovrikVR").string() + "]: "));
   EXPECT_TRUE(contains(typed.out, "To play, open corvel-launcher in " + folder.string()));
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets/dataDir/parms/gamePrms.bin"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 
   const RunResult piped = launchPackage({}, {});
   EXPECT_EQ(piped.exitCode, 1);

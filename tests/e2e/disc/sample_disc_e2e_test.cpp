@@ -195,7 +195,7 @@ std::filesystem::path dolphinTool() {
 }
 
 // The conversion stage hands RVZ, WIA and GCZ images to dolphin-tool: it must take ours.
-TEST(SampleDisc, DolphinToolConvertsTheImagesBothWays) {
+TEST(SampleDisc, DolphinToolConvertsTheImagesBothWaysPosix) {
   const auto tool = dolphinTool();
   if (tool.empty()) GTEST_SKIP() << "dolphin-tool is not installed (Debian package dolphin-emu)";
   TempFolder folder;

@@ -3,6 +3,7 @@
 // and a run killed halfway never leaves a partial `assets` folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -56,7 +57,9 @@ bool quietInstall(const std::filesystem::path& image, const std::filesystem::pat
 std::vector<std::string> treeOf(const std::filesystem::path& folder) {
   std::vector<std::string> tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string name = pathText(std::filesystem::relative(entry.path(), folder));
+    // Slashes on every system, so that one list of names fits both.
+    std::string name = pathText(std::filesystem::relative(entry.path(), folder));
+    std::replace(name.begin(), name.end(), '\\', '/');
     if (entry.is_directory()) {
       tree.push_back(name + "/");
       continue;
@@ -83,7 +86,7 @@ TEST(SampleDiscInstall, EveryFormGivesTheSameTree) {
   ASSERT_TRUE(std::filesystem::exists(plain));
   std::string error;
   ASSERT_TRUE(quietInstall(plain, folder / "plain", error)) << error;
-  const auto tree = treeOf(folder / "plain/assets");
+  const auto tree = treeOf(folder / "plain" / "assets");
   EXPECT_EQ(pathsOf(tree),
             (std::vector<std::string>{
                 ".tovrik-assets", ".tovrik-build", "dataDir/", "dataDir/eng_tex/", "dataDir/eng_tex/screen/",
@@ -99,8 +102,8 @@ TEST(SampleDiscInstall, EveryFormGivesTheSameTree) {
                 "dataDir/text/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.bmg", "opening.bnr"}));
   EXPECT_TRUE(hasGameData(folder / "plain"));
   EXPECT_EQ(installedVariant(folder / "plain"), "corvel");
-  EXPECT_EQ(std::filesystem::file_size(folder / "plain/assets/dataDir/movie/demo.thp"), 1048576u);
-  EXPECT_EQ(std::filesystem::file_size(folder / "plain/assets/dataDir/parms/empty.bin"), 0u);
+  EXPECT_EQ(std::filesystem::file_size(folder / "plain" / "assets" / "dataDir" / "movie" / "demo.thp"), 1048576u);
+  EXPECT_EQ(std::filesystem::file_size(folder / "plain" / "assets" / "dataDir" / "parms" / "empty.bin"), 0u);
 
   const std::vector<std::vector<std::string>> forms = {
       {"--ciso"}, {"--ciso", "--block-size", "2048", "--nkit-record"}, {"--nkit-marker"}};
@@ -116,8 +119,8 @@ TEST(SampleDiscInstall, EuropeanDiscInstallsForTheEuropeanBuild) {
   TempFolder folder;
   std::string error;
   ASSERT_TRUE(quietInstall(makeDisc(folder / "pal.iso", {"--region", "pal"}), folder / "install", error)) << error;
-  EXPECT_EQ(readFile(folder / "install/assets/.tovrik-build"), "corvel-pal\n");
-  std::filesystem::remove(folder / "install/assets/.tovrik-build");
+  EXPECT_EQ(readFile(folder / "install" / "assets" / ".tovrik-build"), "corvel-pal\n");
+  std::filesystem::remove(folder / "install" / "assets" / ".tovrik-build");
   EXPECT_EQ(installedVariant(folder / "install"), "corvel-pal");  // by its German textures
 }
 
@@ -125,10 +128,10 @@ TEST(SampleDiscInstall, EuropeanDiscInstallsForTheEuropeanBuild) {
 std::vector<std::string> strayEntries(const std::filesystem::path& root, const std::filesystem::path& target,
                                       const std::vector<std::filesystem::path>& allowed) {
   std::vector<std::string> stray;
-  const std::string inside = target.string() + "/";
+  const std::string inside = pathText(target) + static_cast<char>(std::filesystem::path::preferred_separator);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string path = entry.path().string();
-    if (path == target.string() || path.rfind(inside, 0) == 0) continue;
+    const std::string path = pathText(entry.path());
+    if (path == pathText(target) || path.rfind(inside, 0) == 0) continue;
     if (std::find(allowed.begin(), allowed.end(), entry.path()) != allowed.end()) continue;
     stray.push_back(path);
   }
@@ -154,11 +157,11 @@ TEST(SampleDiscInstall, HostileNamesAreRefusedAndWriteNothingOutside) {
   TempFolder folder;
   for (const Case& test : cases) {
     const auto image = makeDisc(folder / "hostile.iso", test.options);
-    const auto target = folder / "deep/er/target";
+    const auto target = folder / "deep" / "er" / "target";
     std::string error;
     EXPECT_FALSE(extractDisc(image, target, error, {}, true)) << test.options[1];
     EXPECT_EQ(error, test.message) << test.options[1];
-    EXPECT_EQ(strayEntries(folder.path(), target, {image, folder / "deep", folder / "deep/er"}),
+    EXPECT_EQ(strayEntries(folder.path(), target, {image, folder / "deep", folder / "deep" / "er"}),
               std::vector<std::string>{})
         << test.options[1];
     std::filesystem::remove_all(folder / "deep");
@@ -170,7 +173,7 @@ TEST(SampleDiscInstall, HostileNamesAreRefusedAndWriteNothingOutside) {
   std::string error;
   ASSERT_TRUE(extractDisc(image, folder / "fine", error, {}, true)) << error;
   for (const char* name : {"COM0", "CONSOLE", "lpt10/escaped.bin"}) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "fine/dataDir" / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "fine" / "dataDir" / name)) << name;
   }
 }
 
@@ -282,10 +285,10 @@ TEST(SampleDiscInstall, KilledRunLeavesOnlyItsPartialFolder) {
   EXPECT_FALSE(std::filesystem::exists(install / left[0]));
 
   // A leftover carrying this process's id blocks.
-  std::filesystem::create_directories(folder / ("again/assets.partial." + std::to_string(currentProcessId())));
+  std::filesystem::create_directories(folder / "again" / ("assets.partial." + std::to_string(currentProcessId())));
   EXPECT_FALSE(quietInstall(image, folder / "again", error));
   EXPECT_EQ(error, "A temporary extraction already exists at " +
-                       (folder / ("again/assets.partial." + std::to_string(currentProcessId()))).string() +
+                       (folder / "again" / ("assets.partial." + std::to_string(currentProcessId()))).string() +
                        ". Remove it by hand if nothing is using it.");
 }
 
@@ -402,7 +405,7 @@ TEST(SampleDiscInstall, KilledWhileAFileIsWrittenAndReadBack) {
     for (const auto& entry : std::filesystem::directory_iterator(install)) left.push_back(pathText(entry.path().filename()));
     ASSERT_EQ(left.size(), 1u) << test.killAt;
     ASSERT_EQ(left[0].rfind("assets.partial.", 0), 0u) << test.killAt;
-    const auto movie = install / left[0] / "dataDir/movie/demo.thp";
+    const auto movie = install / left[0] / "dataDir" / "movie" / "demo.thp";
     std::error_code missing;
     const std::uint64_t movieBytes = std::filesystem::exists(movie) ? std::filesystem::file_size(movie, missing) : 0;
     EXPECT_EQ(movieBytes, test.movieBytes) << test.killAt;
@@ -414,7 +417,7 @@ TEST(SampleDiscInstall, KilledWhileAFileIsWrittenAndReadBack) {
     EXPECT_NE(out.find("install: removed the unfinished install folder " + quotedPath(install / left[0])),
               std::string::npos)
         << out;
-    EXPECT_EQ(std::filesystem::file_size(install / "assets/dataDir/movie/demo.thp"), 12000000u);
+    EXPECT_EQ(std::filesystem::file_size(install / "assets" / "dataDir" / "movie" / "demo.thp"), 12000000u);
   }
 }
 

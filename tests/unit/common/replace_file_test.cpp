@@ -76,22 +76,22 @@ TEST(ReplaceFileWhole, FailuresKeepTheTargetAndNameTheFileThatCouldNotBeWritten)
   fs::path failed;
 
   // No folder to write into.
-  EXPECT_FALSE(replaceFileWhole(folder / "missing/a.conf", "x", &failed));
-  EXPECT_EQ(failed, folder / "missing/a.conf.part");
+  EXPECT_FALSE(replaceFileWhole(folder / "missing" / "a.conf", "x", &failed));
+  EXPECT_EQ(failed, folder / "missing" / "a.conf.part");
 
   // Something else already holds the temporary name: it is not ours to remove.
   writeFile(folder / "b.conf", "old");
-  fs::create_directories(folder / "b.conf.part/inside");
+  fs::create_directories(folder / "b.conf.part" / "inside");
   EXPECT_FALSE(replaceFileWhole(folder / "b.conf", "new", &failed));
   EXPECT_EQ(failed, folder / "b.conf.part");
   EXPECT_EQ(readFile(folder / "b.conf"), "old");
-  EXPECT_TRUE(fs::is_directory(folder / "b.conf.part/inside"));
+  EXPECT_TRUE(fs::is_directory(folder / "b.conf.part" / "inside"));
 
   // The rename cannot replace a folder that holds files.
-  fs::create_directories(folder / "c.conf/inside");
+  fs::create_directories(folder / "c.conf" / "inside");
   EXPECT_FALSE(replaceFileWhole(folder / "c.conf", "new", &failed));
   EXPECT_EQ(failed, folder / "c.conf");
-  EXPECT_TRUE(fs::is_directory(folder / "c.conf/inside"));
+  EXPECT_TRUE(fs::is_directory(folder / "c.conf" / "inside"));
   EXPECT_FALSE(fs::exists(folder / "c.conf.part"));
 }
 

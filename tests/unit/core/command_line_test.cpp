@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/command_line.h"
 #include "core/launcher_main.h"
 #include "support/environment_guard.h"
+#include "support/system.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -141,13 +145,21 @@ TEST(LastResort, WritesTheMessageAndReturnsOne) {
 }
 
 TEST(LastResort, HiddenSetToZeroStillShowsTheBox) {
-  // Without a display the box falls back to standard error, which shows that it was asked for.
+  // Where a box needs a display there is none here, and the box falls back to standard error,
+  // which shows that it was asked for; a Windows box is found on the screen, read and closed.
   testing::EnvironmentGuard env{{"TOVRIK_TEST_HIDDEN", "0"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  const std::string text = "The launcher ran into a problem and has to close:\n\nboom";
+  std::future<std::optional<std::string>> box =
+      std::async(std::launch::async, [] { return testing::closeMessageBox("Project Vantrel", 30000); });
   std::ostringstream errors;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(runWithLastResort([]() -> int { throw std::runtime_error("boom"); }, errors), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Project Vantrel\n\nThe launcher ran into a problem and has to close:\n\nboom\n");
+  const std::string shownOnStandardError = ::testing::internal::GetCapturedStderr();
+  if (testing::messageBoxesNeedADisplay()) {
+    EXPECT_EQ(shownOnStandardError, "Project Vantrel\n\n" + text + "\n");
+  } else {
+    EXPECT_EQ(box.get(), std::optional<std::string>(text));
+  }
 }
 
 TEST(LauncherFolder, EnvironmentOverridesComeFirst) {
@@ -157,7 +169,9 @@ TEST(LauncherFolder, EnvironmentOverridesComeFirst) {
   env.set("CORVEL_EXECUTABLE_PATH", std::nullopt);
   EXPECT_EQ(findLauncherFolder(), "/c/d");
   env.set("TOVRIK_EXECUTABLE_PATH", std::nullopt);
-  EXPECT_EQ(launcherExecutablePath(), std::filesystem::read_symlink("/proc/self/exe"));
+  // Without an override it is this very test program.
+  EXPECT_EQ(launcherExecutablePath().stem(), "unit_tests");
+  EXPECT_TRUE(std::filesystem::is_regular_file(launcherExecutablePath())) << launcherExecutablePath();
 }
 
 TEST(LauncherFolder, ABareFileNameMeansTheCurrentFolder) {

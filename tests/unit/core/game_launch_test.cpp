@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "core/game_launch.h"
+#include "platform/system_error.h"
 #include "support/environment_guard.h"
 
 namespace tovrik::launcher {
 namespace {
 
+// The sentence names the system and gives its own text for the code (the texts themselves are
+// the system's: see the system-named tests of systemErrorText).
 TEST(LaunchFailureText, NamesTheSystemsReasonAndTheAntivirusHint) {
-  EXPECT_EQ(launchFailureText("The game could not be started: /games/corvel.exe", 2),
-            "The game could not be started: /games/corvel.exe\n\nLinux says: No such file or directory (2).\n\n"
-            "If an antivirus blocked corvel.exe, allow it there and press Play again.");
-  EXPECT_EQ(launchFailureText("m", 13), "m\n\nLinux says: Permission denied (13).\n\nIf an antivirus blocked corvel.exe, "
-                                        "allow it there and press Play again.");
+  const std::string system = systemName();
+  for (const int code : {2, 13}) {
+    EXPECT_EQ(launchFailureText("The game could not be started: /games/corvel.exe", code),
+              "The game could not be started: /games/corvel.exe\n\n" + system + " says: " + systemErrorText(code) +
+                  " (" + std::to_string(code) + ").\n\nIf an antivirus blocked corvel.exe, allow it there and press Play again.")
+        << code;
+  }
 }
 
 TEST(SetProcessEnv, LaterPairsOfTheSameNameWin) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/start_up.h"
+#include "platform/shortcut_file.h"
 #include "support/environment_guard.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
@@ -17,9 +18,9 @@ using testing::writeFile;
 namespace fs = std::filesystem;
 
 void makeInstalledData(const fs::path& folder) {
-  writeFile(folder / "assets/.tovrik-assets", "GTVE01 revision=1\n");
-  writeFile(folder / "assets/.tovrik-build", "corvel\n");
-  writeFile(folder / "assets/dataDir/parms/gamePrms.bin", "parms");
+  writeFile(folder / "assets" / ".tovrik-assets", "GTVE01 revision=1\n");
+  writeFile(folder / "assets" / ".tovrik-build", "corvel\n");
+  writeFile(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin", "parms");
 }
 
 // A scripted hub that leaves its log behind when the run modes destroy it.
@@ -144,7 +145,7 @@ TEST(StartUpDecision, CoopSaveNeedsCard0) {
   makeInstalledData(folder.path());
   writeFile(folder / "corvel.exe", "game");
   StartOptions options;
-  options.coopSaveFolder = folder / "save/coop/2026-01-02";
+  options.coopSaveFolder = folder / "save" / "coop" / "2026-01-02";
   fs::create_directories(options.coopSaveFolder);
   Recorder recorder;
   StartRun run = start(options, folder.path(), 3, recorder);
@@ -181,7 +182,7 @@ TEST(Housekeeping, MovedFromFolderIsRemovedOnlyWhenItIsAnOwnInstallation) {
   const fs::path plain = root / "old-plain";
   makeInstalledData(plain);
   writeFile(plain / "corvel.exe", "game");
-  writeFile(plain / "save/card0/x", "save");
+  writeFile(plain / "save" / "card0" / "x", "save");
   removeMovedFromFolder(plain, launcher);
   EXPECT_FALSE(fs::exists(plain));
 
@@ -198,7 +199,7 @@ TEST(Housekeeping, MovedFromFolderIsRemovedOnlyWhenItIsAnOwnInstallation) {
 
   makeInstalledData(launcher);
   removeMovedFromFolder(launcher, launcher);
-  EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets"));
+  EXPECT_TRUE(fs::exists(launcher / "assets" / ".tovrik-assets"));
 }
 
 TEST(Housekeeping, AnExecutableCutOffFromItsPlaceGetsItsPreviousVersionBack) {
@@ -234,13 +235,13 @@ TEST(Housekeeping, AMovedFromFolderThatHoldsTheLauncherIsKept) {
   makeInstalledData(launcher);
   for (const fs::path& named : {old, old / "save" / ".." / "", root / "." / "old" / ""}) {
     removeMovedFromFolder(named, launcher);
-    EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets")) << named;
+    EXPECT_TRUE(fs::exists(launcher / "assets" / ".tovrik-assets")) << named;
   }
   StartOptions options;
   options.movedFrom = old;
   Recorder recorder;
   start(options, launcher, 3, recorder);
-  EXPECT_TRUE(fs::exists(launcher / "assets/.tovrik-assets"));
+  EXPECT_TRUE(fs::exists(launcher / "assets" / ".tovrik-assets"));
 }
 
 TEST(StartUpDecision, InstallOptionsInstallAlsoFromAnInstallation) {
@@ -321,7 +322,7 @@ TEST(HubLoop, DispatchesEveryAction) {
   EXPECT_TRUE(quit.config.runningFromInstall);
   EXPECT_FALSE(quit.config.needsInstall);
   EXPECT_EQ(quit.config.gameExe, (folder / "corvel.exe").string());
-  EXPECT_EQ(quit.config.dataDirPath, (folder / "assets/dataDir").string());
+  EXPECT_EQ(quit.config.dataDirPath, (folder / "assets" / "dataDir").string());
   EXPECT_EQ(quit.config.gameId, "GTVE01");
   EXPECT_EQ(quit.config.launcherFileName, "corvel-launcher.exe");
 
@@ -355,8 +356,8 @@ TEST(HubLoop, DispatchesEveryAction) {
 TEST(HubLoop, TheInstalledLauncherOffersShortcutsOnce) {
   TempFolder folder;
   makeInstalledData(folder / "game");
-  writeFile(folder / "game/corvel.exe", "game");
-  writeFile(folder / "game/corvel-launcher.exe", "launcher");
+  writeFile(folder / "game" / "corvel.exe", "game");
+  writeFile(folder / "game" / "corvel-launcher.exe", "launcher");
   EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", (folder / "desk").string() + "|" + (folder / "menu").string()}};
 
   Recorder first;
@@ -367,8 +368,8 @@ TEST(HubLoop, TheInstalledLauncherOffersShortcutsOnce) {
             "ask: Shortcuts | Start Project Vantrel from your desktop or the Start menu, without opening its folder. "
             "[x] Add a desktop shortcut [x] Add to the Start menu -> OK");
   EXPECT_EQ(first.hubLog[1], "run");
-  EXPECT_TRUE(fs::exists(folder / "desk/project-vantrel.desktop"));
-  EXPECT_TRUE(fs::exists(folder / "menu/project-vantrel.desktop"));
+  EXPECT_TRUE(fs::exists(folder / "desk" / shortcutFileName()));
+  EXPECT_TRUE(fs::exists(folder / "menu" / shortcutFileName()));
 
   // The answer is remembered: the next start does not ask again.
   Recorder second;
@@ -400,10 +401,10 @@ TEST(HubLoop, PlayOnlineSetsTheGamesVariablesBeforePlaying) {
   writeFile(folder / "corvel.exe", "game");
   EnvironmentGuard env{{"TOVRIK_NET", std::nullopt}, {"TOVRIK_COOP_SAVE", std::nullopt}};
   Recorder recorder;
-  recorder.hubResults = {HubResult{HubAction::PlayOnline, 0, "host:47800", (folder / "save/coop/d").string()}};
+  recorder.hubResults = {HubResult{HubAction::PlayOnline, 0, "host:47800", (folder / "save" / "coop" / "d").string()}};
   const StartRun run = start({}, folder.path(), 1, recorder);
   EXPECT_EQ(run.out, "Starting the game online: TOVRIK_NET=host:47800\nPlaying the co-op save " +
-                         (folder / "save/coop/d").string() + "\n");
+                         (folder / "save" / "coop" / "d").string() + "\n");
   ASSERT_NE(std::getenv("TOVRIK_NET"), nullptr);
   EXPECT_TRUE(recorder.playNow);
 }

@@ -83,13 +83,13 @@ struct SearchFixture : ::testing::Test {
 
 TEST_F(SearchFixture, TheUsaDiscWinsOverAEuropeanOneFoundEarlier) {
   makeImage(downloads / "tovrik-eu.iso", "GTVP01");
-  makeImage(documents / "games/tovrik.gcm", "GTVE01\x01");
+  makeImage(documents / "games" / "tovrik.gcm", "GTVE01\x01");
   ASSERT_TRUE(scan());
-  EXPECT_EQ(result.image, documents / "games/tovrik.gcm");
+  EXPECT_EQ(result.image, documents / "games" / "tovrik.gcm");
   EXPECT_EQ(result.foundIn, "Documents");
   EXPECT_EQ(result.kind, "GTVE01");
 
-  fs::remove(documents / "games/tovrik.gcm");
+  fs::remove(documents / "games" / "tovrik.gcm");
   ASSERT_TRUE(scan());
   EXPECT_EQ(result.image, downloads / "tovrik-eu.iso");
   EXPECT_EQ(result.foundIn, "Downloads");
@@ -113,29 +113,34 @@ TEST_F(SearchFixture, CandidatesNeedTheRightExtensionSizeAndKind) {
   makeImage(downloads / "game.iso", "GTVE01", 0, 10 * kMiB);  // too small for a disc
   makeImage(downloads / "game.bin", "GTVE01");                // not an image extension
   makeImage(downloads / "other.iso", "GZLE01");               // another game
-  makeImage(root / "elsewhere/game.iso", "GTVE01");
-  fs::create_symlink(root / "elsewhere/game.iso", downloads / "linked.iso");
   EXPECT_FALSE(scan());
   makeImage(downloads / "Tovrik.ISO", "GTVE01\x02");  // any revision, any letter case
   EXPECT_TRUE(scan());
   EXPECT_EQ(result.image, downloads / "Tovrik.ISO");
 }
 
+TEST_F(SearchFixture, LinksAreNeitherCandidatesNorFoldersToEnterPosix) {
+  makeImage(root / "elsewhere" / "game.iso", "GTVE01");
+  fs::create_directories(downloads);
+  fs::create_symlink(root / "elsewhere" / "game.iso", downloads / "linked.iso");
+  fs::create_directory_symlink(root / "elsewhere", downloads / "linked-folder");
+  EXPECT_FALSE(scan());
+  // A root that is itself a link is not searched.
+  makeImage(documents / "sub" / "tovrik.iso", "GTVE01");
+  fs::create_directory_symlink(documents, root / "documents-link");
+  EXPECT_FALSE(scanForDisc({{root / "documents-link", 2, "link"}}, 3000, search, result));
+  EXPECT_TRUE(scanForDisc({{documents, 2, "Documents"}}, 3000, search, result));
+}
+
 TEST_F(SearchFixture, FoldersEnteredFollowTheDepthAndSkipRules) {
   const char* hidden[] = {".cache", "$RECYCLE.BIN", "AppData", "Windows", "Program Files (x86)", "deep/deeper"};
   for (const char* folder : hidden) makeImage(downloads / folder / "tovrik.iso", "GTVE01");
-  makeImage(root / "elsewhere/tovrik.iso", "GTVE01");
-  fs::create_directory_symlink(root / "elsewhere", downloads / "linked-folder");
   EXPECT_FALSE(scan());
 
   // A root of depth 1 looks only at its own files.
-  makeImage(documents / "sub/tovrik.iso", "GTVE01");
+  makeImage(documents / "sub" / "tovrik.iso", "GTVE01");
   EXPECT_FALSE(scanForDisc({{documents, 1, "the launcher's folder"}}, 3000, search, result));
   EXPECT_TRUE(scanForDisc({{documents, 2, "Documents"}}, 3000, search, result));
-
-  // A root that is itself a link is not searched.
-  fs::create_directory_symlink(documents, root / "documents-link");
-  EXPECT_FALSE(scanForDisc({{root / "documents-link", 2, "link"}}, 3000, search, result));
 }
 
 TEST_F(SearchFixture, TheStopFlagEndsTheScanWithNothing) {
@@ -145,7 +150,6 @@ TEST_F(SearchFixture, TheStopFlagEndsTheScanWithNothing) {
 }
 
 TEST(DiscSearchRoots, TestRootsReplaceEveryOtherPlace) {
-  TempFolder home;
   EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_DISC_ROOTS", "/a|/b c||/d|"}};
   std::vector<SearchRoot> roots = discSearchRoots("/opt/pv");
   ASSERT_EQ(roots.size(), 3u);
@@ -153,15 +157,18 @@ TEST(DiscSearchRoots, TestRootsReplaceEveryOtherPlace) {
   EXPECT_EQ(roots[1].label, "/b c");
   EXPECT_EQ(roots[1].depth, 2);
   EXPECT_EQ(roots[2].folder, "/d");
+}
 
-  env.set("CORVEL_LAUNCHER_TEST_DISC_ROOTS", std::nullopt);
+TEST(DiscSearchRoots, TheHomesFoldersThenTheLaunchersPosix) {
+  TempFolder home;
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_DISC_ROOTS", std::nullopt}};
   env.set("HOME", home.path().string());
   env.set("USER", "no-such-user-" + home.path().filename().string());
   for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR"})
     env.set(variable, std::nullopt);
   fs::create_directories(home / "Downloads");
   fs::create_directories(home / "Documents");
-  roots = discSearchRoots("/opt/pv");
+  const std::vector<SearchRoot> roots = discSearchRoots("/opt/pv");
   ASSERT_EQ(roots.size(), 4u);  // no desktop folder in this home, no mounted drives for this user
   EXPECT_EQ(roots[0].folder, home / "Downloads");
   EXPECT_EQ(roots[0].label, "Downloads");
@@ -174,16 +181,27 @@ TEST(DiscSearchRoots, TestRootsReplaceEveryOtherPlace) {
   EXPECT_EQ(roots[3].label, "the folder above the launcher");
 }
 
+// The text as a regular expression that matches it alone (Windows paths hold backslashes).
+std::string literally(const std::string& text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 TEST(DiscSearchThread, PublishesItsResultAndItsLine) {
   TempFolder root;
-  makeImage(root / "a/my-tovrik.gcz", "");
+  makeImage(root / "a" / "my-tovrik.gcz", "");
   struct Case {
     std::vector<SearchRoot> roots;
     std::string line;  // a regular expression
     bool found;
   } cases[] = {
       {{{root / "a", 2, "Downloads"}},
-       "disc search: a GCZ named " + (root / "a/my-tovrik.gcz").string() + " in Downloads \\([0-9]+ ms\\)\n", true},
+       "disc search: a GCZ named " + literally((root / "a" / "my-tovrik.gcz").string()) + " in Downloads \\([0-9]+ ms\\)\n",
+       true},
       {{{root / "empty", 2, "Downloads"}}, "disc search: nothing found \\([0-9]+ ms\\)\n", false},
   };
   for (const Case& c : cases) {
@@ -195,7 +213,7 @@ TEST(DiscSearchThread, PublishesItsResultAndItsLine) {
     EXPECT_TRUE(std::regex_match(out, std::regex(c.line))) << out;
     EXPECT_EQ(search->found, c.found);
     if (c.found) {
-      EXPECT_EQ(search->image, root / "a/my-tovrik.gcz");
+      EXPECT_EQ(search->image, root / "a" / "my-tovrik.gcz");
       EXPECT_EQ(search->foundIn, "Downloads");
       EXPECT_EQ(search->kind, "");
     }

@@ -9,6 +9,7 @@
 #include "disc/known_discs.h"
 #include "disc/sha256.h"
 #include "platform/interrupt.h"
+#include "support/sparse_file.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -214,7 +215,7 @@ TEST(VerifyDiscImage, CisoAndNkitImagesAreRefusedWithoutReadingData) {
   ciso[8] = 1;
   writeFile(folder / "disc.ciso", ciso + discBytes("GTVE01", 1, 32768));
   // A very large file: reading it would take long and would report progress at once.
-  std::filesystem::resize_file(folder / "disc.ciso", 64ull << 30);
+  tovrik::testing::setFileSize(folder / "disc.ciso", 64ull << 30);
 
   std::string nkit = discBytes("GTVE01", 1, 4096);
   std::memcpy(nkit.data() + 512, "NKIT", 4);

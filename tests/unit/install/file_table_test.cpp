@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "install/file_table.h"
+#include "platform/system_error.h"
 #include "support/temp_folder.h"
 #include "unit/install/disc_builder.h"
 
@@ -55,7 +56,9 @@ TEST(DiscNames, Readings) {
       {"m\xC3\xBAsica.txt", "m\xC3\xBAsica.txt"},                                   // UTF-8 as it is
       {"\x83\x65\x83\x58\x83\x67.bmg", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.bmg"},  // Shift-JIS
       {"caf\xE9.txt", "caf\xC3\xA9.txt"},                                           // neither: byte for byte
-      {"\xED\xA0\x80x", "\xC3\xAD\xC2\xA0\xC2\x80x"},                               // a surrogate is not UTF-8
+      // A surrogate is not UTF-8. Nor is it Shift-JIS on Linux, so it is read byte for byte there;
+      // Windows' code page 932 has the NEC and IBM rows from 0xED on, and reads it as a kanji.
+      {"\xED\xA0\x80x", std::string(systemName()) == "Windows" ? "\xE6\x81\x9D\xC2\x80x" : "\xC3\xAD\xC2\xA0\xC2\x80x"},
   };
   for (const Case& test : cases) EXPECT_EQ(discNameText(test.raw), test.text) << test.raw;
 }
@@ -123,7 +126,7 @@ TEST(FileTable, LargestTableInsideALargeDisc) {
     const bool extracted = extractDisc(folder / "disc.iso", folder / ("out" + std::to_string(size)), error, {}, true);
     if (size == 268435456) {
       EXPECT_TRUE(extracted) << error;
-      EXPECT_EQ(readFile(folder / "out268435456/dataDir/parms/gamePrms.bin"), "PRMS");
+      EXPECT_EQ(readFile(folder / "out268435456" / "dataDir" / "parms" / "gamePrms.bin"), "PRMS");
     } else {
       EXPECT_FALSE(extracted);
       EXPECT_EQ(error, "The disc's file table is not valid.");
@@ -169,16 +172,20 @@ TEST(FileTable, ExtractsTheTreeWithItsNames) {
                                                             const std::string& path) {
     seen.push_back(std::to_string(index) + "/" + std::to_string(total) + " " + path);
   })) << error;
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "1/9 dataDir", "2/9 dataDir/text", "3/9 dataDir/text/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.bmg",
-                      "4/9 dataDir/text/empty.bin", "5/9 dataDir/deep", "6/9 dataDir/deep/er",
-                      "7/9 dataDir/deep/er/still", "8/9 dataDir/last.bin", "9/9 root.bnr"}));
-  EXPECT_EQ(readFile(folder / "out/dataDir/text" / std::filesystem::path(u8"テスト.bmg")), "sjis");
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "out/dataDir/text/empty.bin"));
-  EXPECT_EQ(std::filesystem::file_size(folder / "out/dataDir/text/empty.bin"), 0u);
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "out/dataDir/deep/er/still"));
-  EXPECT_EQ(readFile(folder / "out/dataDir/last.bin"), std::string(3000, 'z'));
-  EXPECT_EQ(readFile(folder / "out/root.bnr"), "banner");
+  std::vector<std::string> expected;
+  for (const char* path : {"1/9 dataDir", "2/9 dataDir/text", "3/9 dataDir/text/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.bmg",
+                           "4/9 dataDir/text/empty.bin", "5/9 dataDir/deep", "6/9 dataDir/deep/er",
+                           "7/9 dataDir/deep/er/still", "8/9 dataDir/last.bin", "9/9 root.bnr"}) {
+    const std::string text = path;
+    expected.push_back(text.substr(0, 4) + tovrik::testing::nativePath(text.substr(4)));
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(readFile(folder / "out" / "dataDir" / "text" / std::filesystem::path(u8"テスト.bmg")), "sjis");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "out" / "dataDir" / "text" / "empty.bin"));
+  EXPECT_EQ(std::filesystem::file_size(folder / "out" / "dataDir" / "text" / "empty.bin"), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "out" / "dataDir" / "deep" / "er" / "still"));
+  EXPECT_EQ(readFile(folder / "out" / "dataDir" / "last.bin"), std::string(3000, 'z'));
+  EXPECT_EQ(readFile(folder / "out" / "root.bnr"), "banner");
 }
 
 TEST(FileTable, DamagedTablesNeverWriteOutsideTheTarget) {
@@ -209,9 +216,9 @@ TEST(FileTable, NameClashesAreReportedNotMerged) {
   std::string error;
   // A folder where a file of that name was already written, and a file where a folder is.
   EXPECT_FALSE(extractBytes(buildDisc({{1, "x", false, "1"}, {1, "x", true, ""}}), folder / "a", error));
-  EXPECT_EQ(error.rfind("No se pudo crear " + (folder / "a/x").string() + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("No se pudo crear " + (folder / "a" / "x").string() + ": ", 0), 0u) << error;
   EXPECT_FALSE(extractBytes(buildDisc({{1, "x", true, ""}, {1, "x", false, "1"}}), folder / "b", error));
-  EXPECT_EQ(error, "Could not write " + (folder / "b/x").string() + ".");
+  EXPECT_EQ(error, "Could not write " + (folder / "b" / "x").string() + ".");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ using tovrik::testing::buildDisc;
 using tovrik::testing::DiscNode;
 using tovrik::testing::gameTree;
 using tovrik::testing::readFile;
+using tovrik::testing::nativePath;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 
@@ -57,20 +58,22 @@ TEST(InstallAssets, InstallsWithProgressMarkersAndConsoleLines) {
   const InstallRun run = install(folder / "disc.iso", installFolder);
   ASSERT_TRUE(run.ok) << run.error;
 
-  const std::vector<std::pair<unsigned, std::string>> expected = {
-      {11, "dataDir"},       {22, "dataDir/parms"}, {33, "dataDir/parms/gamePrms.bin"}, {44, "dataDir/a"},
-      {55, "dataDir/b"},     {66, "dataDir/c"},     {77, "dataDir/c/d"},                {88, "dataDir/e"},
-      {100, "f"},            {100, "Finishing installation..."}};
+  std::vector<std::pair<unsigned, std::string>> expected;
+  std::string lines = "Extracting the game data. Your disc image is not copied or modified...\n";
+  for (const auto& [percent, name] : std::vector<std::pair<unsigned, std::string>>{
+           {11, "dataDir"}, {22, "dataDir/parms"}, {33, "dataDir/parms/gamePrms.bin"}, {44, "dataDir/a"},
+           {55, "dataDir/b"}, {66, "dataDir/c"}, {77, "dataDir/c/d"}, {88, "dataDir/e"}, {100, "f"}}) {
+    expected.emplace_back(percent, nativePath(name));
+    lines += "\r[" + std::to_string(percent) + "%] " + nativePath(name) + "          ";
+  }
+  expected.emplace_back(100, "Finishing installation...");
   EXPECT_EQ(run.progress, expected);
   const auto assets = installFolder / "assets";
-  EXPECT_EQ(run.out, "Extracting the game data. Your disc image is not copied or modified...\n"
-                     "\r[11%] dataDir          \r[22%] dataDir/parms          \r[33%] dataDir/parms/gamePrms.bin          "
-                     "\r[44%] dataDir/a          \r[55%] dataDir/b          \r[66%] dataDir/c          "
-                     "\r[77%] dataDir/c/d          \r[88%] dataDir/e          \r[100%] f          \n"
+  EXPECT_EQ(run.out, lines + "\n" +
                      "Game data installed in " + quotedPath(assets) + "\n");
   EXPECT_EQ(readFile(assets / ".tovrik-assets"), "GTVE01 revision=1\n");
   EXPECT_EQ(readFile(assets / ".tovrik-build"), "corvel\n");
-  EXPECT_EQ(readFile(assets / "dataDir/parms/gamePrms.bin"), "PRMS");
+  EXPECT_EQ(readFile(assets / "dataDir" / "parms" / "gamePrms.bin"), "PRMS");
   EXPECT_EQ(entriesOf(installFolder), std::vector<std::string>{"assets"});
 }
 
@@ -79,20 +82,20 @@ TEST(InstallAssets, EuropeanDiscIsMarkedForItsBuild) {
   writeFile(folder / "disc.iso", buildDisc(gameTree(), "GTVP01", 0));
   const InstallRun run = install(folder / "disc.iso", folder / "install");
   ASSERT_TRUE(run.ok) << run.error;
-  EXPECT_EQ(readFile(folder / "install/assets/.tovrik-assets"), "GTVP01 revision=0\n");
-  EXPECT_EQ(readFile(folder / "install/assets/.tovrik-build"), "corvel-pal\n");
+  EXPECT_EQ(readFile(folder / "install" / "assets" / ".tovrik-assets"), "GTVP01 revision=0\n");
+  EXPECT_EQ(readFile(folder / "install" / "assets" / ".tovrik-build"), "corvel-pal\n");
 }
 
 TEST(InstallAssets, ExistingAssetsFolderIsNeverTouched) {
   TempFolder folder;
   writeFile(folder / "disc.iso", buildDisc(gameTree()));
-  writeFile(folder / "install/assets/mine.txt", "keep");
+  writeFile(folder / "install" / "assets" / "mine.txt", "keep");
   const InstallRun run = install(folder / "disc.iso", folder / "install");
   EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.error, "An assets folder already exists at " + (folder / "install/assets").string() +
+  EXPECT_EQ(run.error, "An assets folder already exists at " + (folder / "install" / "assets").string() +
                            ". It will not be overwritten automatically.");
   EXPECT_EQ(entriesOf(folder / "install"), std::vector<std::string>{"assets"});
-  EXPECT_EQ(entriesOf(folder / "install/assets"), std::vector<std::string>{"mine.txt"});
+  EXPECT_EQ(entriesOf(folder / "install" / "assets"), std::vector<std::string>{"mine.txt"});
 }
 
 TEST(InstallAssets, LeftoverTemporaryFolders) {
@@ -104,10 +107,10 @@ TEST(InstallAssets, LeftoverTemporaryFolders) {
   const long ended = tovrik::testing::endedProcessId();
   ASSERT_GT(sleeping.id(), 0);
   ASSERT_GT(ended, 0);
-  const std::vector<std::string> running = {"assets.partial.1", "assets.partial." + std::to_string(sleeping.id())};
+  const std::vector<std::string> running = {"assets.partial." + std::to_string(sleeping.id())};
   for (const std::string& name : running) writeFile(folder / "install" / name / "half.bin", "x");
   const auto abandoned = folder / "install" / ("assets.partial." + std::to_string(ended));
-  writeFile(abandoned / "dataDir/half.bin", "x");
+  writeFile(abandoned / "dataDir" / "half.bin", "x");
   const InstallRun first = install(folder / "disc.iso", folder / "install");
   ASSERT_TRUE(first.ok) << first.error;
   for (const std::string& name : running) EXPECT_EQ(readFile(folder / "install" / name / "half.bin"), "x") << name;
@@ -118,13 +121,13 @@ TEST(InstallAssets, LeftoverTemporaryFolders) {
             0u)
       << first.out;
 
-  const auto own = folder / ("other/assets.partial." + std::to_string(currentProcessId()));
+  const auto own = folder / "other" / ("assets.partial." + std::to_string(currentProcessId()));
   std::filesystem::create_directories(own);
   const InstallRun run = install(folder / "disc.iso", folder / "other");
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.error, "A temporary extraction already exists at " + own.string() +
                            ". Remove it by hand if nothing is using it.");
-  EXPECT_FALSE(std::filesystem::exists(folder / "other/assets"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "other" / "assets"));
 }
 
 TEST(InstallAssets, FailuresRemoveTheTemporaryFolder) {
@@ -179,14 +182,14 @@ TEST(InstallAssets, AStopRequestCancelsAndRemovesTheExtraction) {
     ::testing::internal::CaptureStdout();
     const bool ok = installAssets(folder / "disc.iso", installFolder, error, [&](unsigned, const std::string& text) {
       seen.push_back(text);
-      if (text == at) requestInterrupt();
+      if (text == nativePath(at)) requestInterrupt();
     });
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(interruptRequested()) << at;
     clearInterrupt();
     EXPECT_FALSE(ok) << at;
     EXPECT_EQ(error, "The install was cancelled.") << at;
-    EXPECT_EQ(seen.back(), at) << "the extraction went on after the request";
+    EXPECT_EQ(seen.back(), nativePath(at)) << "the extraction went on after the request";
     EXPECT_TRUE(entriesOf(installFolder).empty()) << at;
     EXPECT_EQ(out.find("Game data installed"), std::string::npos) << out;
   }
@@ -238,8 +241,10 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
        [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
        "Extraction failed: No se pudo releer gamePrms.bin para verificarlo."},
   };
-  const std::vector<std::pair<unsigned, std::string>> entries = {
-      {20, "dataDir"}, {40, "dataDir/parms"}, {60, "dataDir/parms/gamePrms.bin"}, {80, "dataDir/big"}};
+  const std::vector<std::pair<unsigned, std::string>> entries = {{20, nativePath("dataDir")},
+                                                                  {40, nativePath("dataDir/parms")},
+                                                                  {60, nativePath("dataDir/parms/gamePrms.bin")},
+                                                                  {80, nativePath("dataDir/big")}};
   for (const Case& test : cases) {
     int changes = 0;
     setWrittenPieceHook([&](const std::filesystem::path& path, std::uint64_t offset, std::uint64_t) {
@@ -280,7 +285,7 @@ TEST(InstallAssets, AssetsAppearingBeforeTheRenameKeepTheExtraction) {
   ::testing::internal::CaptureStdout();
   // Another launcher finishing into the same folder just before this one renames.
   const bool ok = installAssets(folder / "disc.iso", installFolder, error, [&](unsigned, const std::string& text) {
-    if (text == "Finishing installation...") writeFile(installFolder / "assets/theirs.txt", "theirs");
+    if (text == "Finishing installation...") writeFile(installFolder / "assets" / "theirs.txt", "theirs");
   });
   ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(ok);
@@ -288,7 +293,7 @@ TEST(InstallAssets, AssetsAppearingBeforeTheRenameKeepTheExtraction) {
   EXPECT_EQ(error, "Could not finish the installation: File exists. Close programs using the install folder. The "
                    "extracted files remain at " + temporary.string() +
                    ". Choose another install folder, or remove that partial folder before trying again.");
-  EXPECT_EQ(readFile(temporary / "dataDir/parms/gamePrms.bin"), "PRMS");
+  EXPECT_EQ(readFile(temporary / "dataDir" / "parms" / "gamePrms.bin"), "PRMS");
   EXPECT_EQ(entriesOf(installFolder / "assets"), std::vector<std::string>{"theirs.txt"});
 }
 

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
 #include "install/install_layout.h"
 #include "platform/process.h"
+#include "platform/self.h"
+#include "support/environment_guard.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -21,7 +27,9 @@ using tovrik::testing::writeFile;
 std::vector<std::string> snapshot(const std::filesystem::path& folder) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string name = pathText(std::filesystem::relative(entry.path(), folder));
+    // Slashes on every system, so that one list of names fits both.
+    std::string name = pathText(std::filesystem::relative(entry.path(), folder));
+    std::replace(name.begin(), name.end(), '\\', '/');
     files.push_back(entry.is_directory() ? name + "/" : name + "=" + readFile(entry.path()));
   }
   std::sort(files.begin(), files.end());
@@ -35,18 +43,35 @@ void makePackage(const std::filesystem::path& package, const std::string& versio
 }
 
 void makeGameData(const std::filesystem::path& install, const std::string& build) {
-  writeFile(install / "assets/.tovrik-assets", "GTVE01 revision=1\n");
-  if (!build.empty()) writeFile(install / "assets/.tovrik-build", build);
-  writeFile(install / "assets/dataDir/parms/gamePrms.bin", "PRMS");
+  writeFile(install / "assets" / ".tovrik-assets", "GTVE01 revision=1\n");
+  if (!build.empty()) writeFile(install / "assets" / ".tovrik-build", build);
+  writeFile(install / "assets" / "dataDir" / "parms" / "gamePrms.bin", "PRMS");
 }
 
 // A process other than the test that holds the file open, as a running game holds its libraries.
+// A file another process holds open: the running test's own program, started again for this test
+// alone with kHoldVariable naming the file, which it opens and keeps until it is ended.
+constexpr const char* kHoldVariable = "VANTREL_TEST_HOLD_FILE";
+
+// In such a child run: holds the file and never returns to the test; elsewhere false.
+bool holdFileWhenAsked() {
+  const std::string path = environmentValue(kHoldVariable);
+  if (path.empty()) return false;
+  std::ifstream held(pathFromText(path), std::ios::binary);
+  std::printf(held.is_open() ? "ready\n" : "could not open the file\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  std::_Exit(0);
+}
+
 class FileHolder {
  public:
   explicit FileHolder(const std::filesystem::path& path) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    tovrik::testing::EnvironmentGuard asked{{kHoldVariable, pathText(path)}};
     ChildOptions options;
-    options.program = "/bin/sh";
-    options.arguments = {"-c", "exec 3<\"$0\"; echo ready; exec sleep 60", path.string()};
+    options.program = runningExecutablePath();
+    options.arguments = {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
     options.output = StreamMode::Capture;
     std::string error;
     started_ = child_.start(options, error);
@@ -54,6 +79,7 @@ class FileHolder {
     while (started_ && output.find("ready") == std::string::npos &&
            child_.readOutput(output, std::chrono::milliseconds(5000))) {
     }
+    started_ = started_ && output.find("ready") != std::string::npos;
   }
   ~FileHolder() {
     child_.kill();
@@ -71,9 +97,9 @@ TEST(InstallLayout, HasGameData) {
   EXPECT_FALSE(hasGameData(folder.path()));
   makeGameData(folder.path(), "corvel\n");
   EXPECT_TRUE(hasGameData(folder.path()));
-  std::filesystem::remove(folder / "assets/.tovrik-assets");
+  std::filesystem::remove(folder / "assets" / ".tovrik-assets");
   EXPECT_FALSE(hasGameData(folder.path()));
-  std::filesystem::create_directory(folder / "assets/.tovrik-assets");  // a folder is not the marker
+  std::filesystem::create_directory(folder / "assets" / ".tovrik-assets");  // a folder is not the marker
   EXPECT_FALSE(hasGameData(folder.path()));
 }
 
@@ -90,13 +116,13 @@ TEST(InstallLayout, InstalledVariant) {
   };
   for (const Case& test : cases) {
     TempFolder folder;
-    writeFile(folder / "assets/dataDir/parms/gamePrms.bin", "PRMS");
-    if (test.build) writeFile(folder / "assets/.tovrik-build", test.build);
-    if (test.germanTextures) std::filesystem::create_directories(folder / "assets/dataDir/screen/ger_tex");
+    writeFile(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin", "PRMS");
+    if (test.build) writeFile(folder / "assets" / ".tovrik-build", test.build);
+    if (test.germanTextures) std::filesystem::create_directories(folder / "assets" / "dataDir" / "screen" / "ger_tex");
     EXPECT_EQ(installedVariant(folder.path()), test.variant) << (test.build ? test.build : "none");
   }
   TempFolder file;
-  writeFile(file / "assets/dataDir/screen/ger_tex", "a file, not the folder");
+  writeFile(file / "assets" / "dataDir" / "screen" / "ger_tex", "a file, not the folder");
   EXPECT_EQ(installedVariant(file.path()), "corvel");
 }
 
@@ -109,7 +135,7 @@ TEST(InstallLayout, CopiesTheGameLauncherLibrariesFoldersAndDocuments) {
     writeFile(package / name, name);
   }
   std::filesystem::create_directory(package / "folder.dll");
-  const auto install = folder / "new/install";
+  const auto install = folder / "new" / "install";
   makeGameData(install, "corvel\n");
 
   std::string error;
@@ -126,6 +152,7 @@ TEST(InstallLayout, CopiesTheGameLauncherLibrariesFoldersAndDocuments) {
 }
 
 TEST(InstallLayout, SameFolderChangesNothingEvenWhileInUse) {
+  holdFileWhenAsked();
   TempFolder folder;
   makePackage(folder.path(), "1");
   writeFile(folder / "x.dll", "lib");
@@ -141,27 +168,27 @@ TEST(InstallLayout, EuropeanDataGetsTheEuropeanBuildAsCorvelExe) {
   TempFolder folder;
   makePackage(folder / "package", "usa");
   makeGameData(folder / "install", "");
-  std::filesystem::create_directories(folder / "install/assets/dataDir/screen/ger_tex");
+  std::filesystem::create_directories(folder / "install" / "assets" / "dataDir" / "screen" / "ger_tex");
 
   std::string error;
   EXPECT_FALSE(installLauncherAndGame(folder / "package", folder / "install", error));
   EXPECT_EQ(error, "This is the European disc. This Project Vantrel package (0.3.0) only has the game for Tovrik USA "
                    "Rev. 1, so it cannot install this disc (it needs corvel-pal.exe).");
-  EXPECT_FALSE(std::filesystem::exists(folder / "install/corvel.exe"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "install" / "corvel.exe"));
 
-  writeFile(folder / "package/corvel-pal.exe", "game pal");
+  writeFile(folder / "package" / "corvel-pal.exe", "game pal");
   ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
-  EXPECT_EQ(readFile(folder / "install/corvel.exe"), "game pal");
-  EXPECT_FALSE(std::filesystem::exists(folder / "install/corvel-pal.exe"));
+  EXPECT_EQ(readFile(folder / "install" / "corvel.exe"), "game pal");
+  EXPECT_FALSE(std::filesystem::exists(folder / "install" / "corvel-pal.exe"));
 }
 
 TEST(InstallLayout, MissingLauncherInThePackage) {
   TempFolder folder;
   makePackage(folder / "package", "1");
-  std::filesystem::remove(folder / "package/corvel-launcher.exe");
+  std::filesystem::remove(folder / "package" / "corvel-launcher.exe");
   std::string error;
   EXPECT_FALSE(installLauncherAndGame(folder / "package", folder / "install", error));
-  EXPECT_EQ(error, "The package is incomplete: missing " + (folder / "package/corvel-launcher.exe").string() + ".");
+  EXPECT_EQ(error, "The package is incomplete: missing " + (folder / "package" / "corvel-launcher.exe").string() + ".");
 }
 
 TEST(InstallLayout, PreviousExecutablesRotateThroughOld) {
@@ -171,19 +198,20 @@ TEST(InstallLayout, PreviousExecutablesRotateThroughOld) {
     makePackage(folder / "package", version);
     ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
   }
-  EXPECT_EQ(readFile(folder / "install/corvel.exe"), "game 3");
-  EXPECT_EQ(readFile(folder / "install/corvel.exe.old"), "game 2");
-  EXPECT_EQ(readFile(folder / "install/corvel-launcher.exe"), "launcher 3");
-  EXPECT_EQ(readFile(folder / "install/corvel-launcher.exe.old"), "launcher 2");
+  EXPECT_EQ(readFile(folder / "install" / "corvel.exe"), "game 3");
+  EXPECT_EQ(readFile(folder / "install" / "corvel.exe.old"), "game 2");
+  EXPECT_EQ(readFile(folder / "install" / "corvel-launcher.exe"), "launcher 3");
+  EXPECT_EQ(readFile(folder / "install" / "corvel-launcher.exe.old"), "launcher 2");
 }
 
 TEST(InstallLayout, LibraryInUseStopsBeforeAnyChange) {
+  holdFileWhenAsked();
   TempFolder folder;
   makePackage(folder / "package", "2");
-  writeFile(folder / "package/SDL2.dll", "new library");
+  writeFile(folder / "package" / "SDL2.dll", "new library");
   makePackage(folder / "install", "1");
-  writeFile(folder / "install/SDL2.dll", "old library");
-  FileHolder holder(folder / "install/SDL2.dll");
+  writeFile(folder / "install" / "SDL2.dll", "old library");
+  FileHolder holder(folder / "install" / "SDL2.dll");
   ASSERT_TRUE(holder.started());
 
   const auto before = snapshot(folder / "install");
@@ -202,21 +230,21 @@ TEST(InstallLayout, LibrariesThePackageNoLongerShipsLeaveAnInstall) {
     writeFile(folder / target / "libwinpthread-1.dll", "old");
     writeFile(folder / target / "other.dll", "old");
   }
-  writeFile(folder / "install/corvel.exe", "game 1");  // an installation
+  writeFile(folder / "install" / "corvel.exe", "game 1");  // an installation
   std::string error;
   ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
   ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "fresh", error)) << error;
-  EXPECT_FALSE(std::filesystem::exists(folder / "install/SDL2.dll"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "install/libwinpthread-1.dll"));
-  EXPECT_TRUE(std::filesystem::exists(folder / "install/other.dll"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "install" / "SDL2.dll"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "install" / "libwinpthread-1.dll"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "install" / "other.dll"));
   // A folder that was no installation before keeps what it had.
-  EXPECT_TRUE(std::filesystem::exists(folder / "fresh/SDL2.dll"));
-  EXPECT_TRUE(std::filesystem::exists(folder / "fresh/libwinpthread-1.dll"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fresh" / "SDL2.dll"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "fresh" / "libwinpthread-1.dll"));
 }
 
 // A full disk while one of the files is written: the file's temporary copy is made to end on the
 // full device, which answers every write with ENOSPC as a full disk does.
-TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePrevious) {
+TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePreviousPosix) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   struct Case {
     const char* failing;  // the file whose write fails
@@ -261,23 +289,35 @@ TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePrevi
 TEST(InstallLayout, FoldersAndDocumentsAreReplacedFileByFile) {
   TempFolder folder;
   makePackage(folder / "package", "2");
-  writeFile(folder / "package/vr/actions.json", "new actions");
-  writeFile(folder / "package/README.txt", "new readme");
-  writeFile(folder / "install/vr/actions.json", "old actions");
-  writeFile(folder / "install/vr/mine.json", "the user's own");
-  writeFile(folder / "install/README.txt", "old readme");
-  std::ifstream reading(folder / "install/vr/actions.json", std::ios::binary);
+  writeFile(folder / "package" / "vr" / "actions.json", "new actions");
+  writeFile(folder / "package" / "README.txt", "new readme");
+  writeFile(folder / "install" / "vr" / "actions.json", "old actions");
+  writeFile(folder / "install" / "vr" / "mine.json", "the user's own");
+  writeFile(folder / "install" / "README.txt", "old readme");
   std::string error;
   ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
-  EXPECT_EQ(readFile(folder / "install/vr/actions.json"), "new actions");
-  EXPECT_EQ(readFile(folder / "install/vr/mine.json"), "the user's own");
-  EXPECT_EQ(readFile(folder / "install/README.txt"), "new readme");
-  std::string seen;
-  std::getline(reading, seen);
-  EXPECT_EQ(seen, "old actions");  // renamed over, not rewritten in place
+  EXPECT_EQ(readFile(folder / "install" / "vr" / "actions.json"), "new actions");
+  EXPECT_EQ(readFile(folder / "install" / "vr" / "mine.json"), "the user's own");
+  EXPECT_EQ(readFile(folder / "install" / "README.txt"), "new readme");
   for (const char* leftover : {"vr/actions.json.part", "README.txt.part", "corvel.exe.part"}) {
     EXPECT_FALSE(std::filesystem::exists(folder / "install" / leftover)) << leftover;
   }
+}
+
+// A reader of the old file keeps reading the old bytes: the new file is renamed over it, never
+// rewritten in place (only Linux lets a file that is open be renamed over).
+TEST(InstallLayout, AFileBeingReadIsRenamedOverNotRewrittenPosix) {
+  TempFolder folder;
+  makePackage(folder / "package", "2");
+  writeFile(folder / "package" / "vr" / "actions.json", "new actions");
+  writeFile(folder / "install" / "vr" / "actions.json", "old actions");
+  std::ifstream reading(folder / "install" / "vr" / "actions.json", std::ios::binary);
+  std::string error;
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
+  EXPECT_EQ(readFile(folder / "install" / "vr" / "actions.json"), "new actions");
+  std::string seen;
+  std::getline(reading, seen);
+  EXPECT_EQ(seen, "old actions");
 }
 
 TEST(InstallLayout, CleanUpAfterFinishing) {

@@ -77,8 +77,6 @@ TEST(ReadBackWorker, FilesThatCannotBeReadBackWhole) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"removed", [](const std::filesystem::path& path) { std::filesystem::remove(path); },
-       "No se pudo releer data.bin para verificarlo."},
       {"cut short", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 1048576 + 100); },
        "No se pudo releer data.bin completo para verificarlo."},
   };
@@ -106,6 +104,20 @@ TEST(ReadBackWorker, FilesThatCannotBeReadBackWhole) {
     std::string error;
     EXPECT_FALSE(worker.finish(digest, error)) << modeName(mode);
     EXPECT_EQ(error, "No se pudo releer missing.bin para verificarlo.") << modeName(mode);
+  }
+}
+
+// Only Linux lets another program remove a file that the read-back may hold open.
+TEST(ReadBackWorker, AFileRemovedBeforeItsReadBackPosix) {
+  for (const Mode mode : kModes) {
+    TempFolder folder;
+    ReadBackWorker worker(mode);
+    const auto path = folder / "data.bin";
+    writeFollowed(worker, path, patterned(2 * 1048576), [&] { std::filesystem::remove(path); });
+    Sha256Digest digest{};
+    std::string error;
+    EXPECT_FALSE(worker.finish(digest, error)) << modeName(mode);
+    EXPECT_EQ(error, "No se pudo releer data.bin para verificarlo.") << modeName(mode);
   }
 }
 

@@ -49,21 +49,21 @@ TEST(FolderRules, InstallFolder) {
   const auto update = folder / "update";
   writeFile(update / "corvel.exe", "x");
   const auto dataOnly = folder / "data-only";
-  writeFile(dataOnly / "assets/.tovrik-assets", "x");
+  writeFile(dataOnly / "assets" / ".tovrik-assets", "x");
   const auto older = folder / "older";
   writeFile(older / "holiday.jpg", "x");
-  writeFile(older / "Tovrik VR/corvel.exe", "x");
+  writeFile(older / "Tovrik VR" / "corvel.exe", "x");
   const auto taken = folder / "taken";
   writeFile(taken / "holiday.jpg", "x");
-  writeFile(taken / "Project Vantrel/notes.txt", "x");
+  writeFile(taken / "Project Vantrel" / "notes.txt", "x");
   const auto reused = folder / "reused";
   writeFile(reused / "holiday.jpg", "x");
-  writeFile(reused / "Project Vantrel/assets/.tovrik-assets", "x");
+  writeFile(reused / "Project Vantrel" / "assets" / ".tovrik-assets", "x");
   std::filesystem::create_directories(folder / "empty");
   writeFile(folder / "file.txt", "x");
 
   EXPECT_EQ(resolved(""), "error: Choose a folder to install to.");
-  EXPECT_EQ(resolved(folder / "new/deeper"), (folder / "new/deeper").string());
+  EXPECT_EQ(resolved(folder / "new" / "deeper"), (folder / "new" / "deeper").string());
   EXPECT_EQ(resolved(folder / "empty"), (folder / "empty").string());
   EXPECT_EQ(resolved(photos), (photos / "Project Vantrel").string());
   EXPECT_EQ(resolved(update), update.string());
@@ -77,15 +77,15 @@ TEST(FolderRules, InstallFolder) {
 
 TEST(FolderRules, MoveTarget) {
   TempFolder folder;
-  const auto current = folder / "Games/Vantrel";
+  const auto current = folder / "Games" / "Vantrel";
   writeFile(current / "corvel.exe", "x");
-  writeFile(folder / "Other/holiday.jpg", "x");
-  writeFile(folder / "Full/Project Vantrel/x.txt", "x");
+  writeFile(folder / "Other" / "holiday.jpg", "x");
+  writeFile(folder / "Full" / "Project Vantrel" / "x.txt", "x");
   const std::string inside = "error: The new folder cannot be inside the current installation.";
   const std::string base = current.string();
 
   EXPECT_EQ(moved(current, (folder / "New").string()), (folder / "New").string());
-  EXPECT_EQ(moved(current, (folder / "Other").string()), (folder / "Other/Project Vantrel").string());
+  EXPECT_EQ(moved(current, (folder / "Other").string()), (folder / "Other" / "Project Vantrel").string());
   EXPECT_EQ(moved(current, (folder / "Full").string()),
             "error: That folder already has a \"Project Vantrel\" folder in it. Choose another one.");
   // The installation's own folder (not empty, so its "Project Vantrel" subfolder) and anything in it.
@@ -95,8 +95,8 @@ TEST(FolderRules, MoveTarget) {
   EXPECT_EQ(moved(current, base + "/sub"), inside);
   EXPECT_EQ(moved(current, base + "\\sub"), inside);
   EXPECT_EQ(moved(current, asciiLower(base) + "/sub"), inside);
-  EXPECT_EQ(moved(current, (folder / "GAMES/VANTREL/Sub").string()), inside);
-  EXPECT_EQ(moved(current, (folder / "Games/./Vantrel/../Vantrel/x").string()), inside);
+  EXPECT_EQ(moved(current, (folder / "GAMES" / "VANTREL" / "Sub").string()), inside);
+  EXPECT_EQ(moved(current, (folder / "Games" / "." / "Vantrel" / ".." / "Vantrel" / "x").string()), inside);
   // A sibling whose name only starts the same is another folder.
   EXPECT_EQ(moved(current, base + "2"), base + "2");
 }
@@ -112,14 +112,26 @@ TEST(FolderRules, ForeignEntries) {
   writeFile(folder / "notes", "x");
   EXPECT_EQ(listForeignEntries(folder.path(), 3), std::vector<std::string>{"notes"});
   std::filesystem::create_directory(folder / "Mods");
-  writeFile(folder / "trailing.", "x");
   writeFile(folder / "assets", "a file named like an own folder");
-  std::filesystem::create_directory_symlink(folder / "Mods", folder / "vr.link.txt");  // a link to a folder
   EXPECT_EQ(listForeignEntries(folder.path(), 10),
-            (std::vector<std::string>{"Mods\\", "assets", "notes", "trailing.", "vr.link.txt\\"}));
+            (std::vector<std::string>{"Mods\\", "assets", "notes"}));
   // Listing stops once more than the limit are found.
   EXPECT_EQ(listForeignEntries(folder.path(), 1).size(), 2u);
   EXPECT_TRUE(listForeignEntries(folder / "missing", 3).empty());
+}
+
+TEST(FolderRules, ALinkToAFolderIsAForeignFolderPosix) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "Mods");
+  std::filesystem::create_directory_symlink(folder / "Mods", folder / "vr.link.txt");
+  EXPECT_EQ(listForeignEntries(folder.path(), 10), (std::vector<std::string>{"Mods\\", "vr.link.txt\\"}));
+}
+
+// Windows drops a name's trailing dot when the file is made; Linux keeps it, and it is the user's.
+TEST(FolderRules, ANameEndingInADotIsForeignPosix) {
+  TempFolder folder;
+  writeFile(folder / "trailing.", "x");
+  EXPECT_EQ(listForeignEntries(folder.path(), 10), std::vector<std::string>{"trailing."});
 }
 
 // Extraction folders and moves' copies left by processes that were stopped: the process id in
@@ -134,7 +146,7 @@ class AbandonedWork : public ::testing::Test {
   // A copy of a move into `folder` by the process `id` (the marker's content as given).
   static void copyBy(const std::filesystem::path& folder, const std::string& marker) {
     writeFile(folder / "corvel.exe", "x");
-    writeFile(folder / "assets/.tovrik-assets", "x");
+    writeFile(folder / "assets" / ".tovrik-assets", "x");
     writeFile(folder / ".project-vantrel-moving", marker);
   }
 
@@ -151,7 +163,6 @@ TEST_F(AbandonedWork, PartialInstallNames) {
       {partial(ended), true},
       {partial(sleeping.id()), false},
       {partial(currentProcessId()), false},  // this process's own is never given up
-      {partial(1), false},
       {"assets.partial.", false},
       {"assets.partial.12x", false},
       {"assets.partial.-" + std::to_string(ended), false},
@@ -164,22 +175,27 @@ TEST_F(AbandonedWork, PartialInstallNames) {
   for (const auto& c : cases) EXPECT_EQ(isAbandonedPartialInstall(c.name), c.abandoned) << c.name;
 }
 
+// init runs as long as Linux does, and another user's process may refuse questions: it still runs.
+TEST_F(AbandonedWork, TheFirstProcessNeverEndsPosix) {
+  EXPECT_FALSE(isAbandonedPartialInstall(partial(1)));
+}
+
 TEST_F(AbandonedWork, AbandonedPartialInstallsAreOwnAndRemovable) {
   writeFile(folder / "corvel.exe", "x");
-  writeFile(folder / partial(ended) / "dataDir/half.bin", "x");
+  writeFile(folder / partial(ended) / "dataDir" / "half.bin", "x");
   EXPECT_TRUE(listForeignEntries(folder.path(), 3).empty());
 
   // One whose install still runs belongs to that install, not to this installation.
-  writeFile(folder / partial(sleeping.id()) / "dataDir/half.bin", "x");
-  writeFile(folder / partial(currentProcessId()) / "dataDir/half.bin", "x");
+  writeFile(folder / partial(sleeping.id()) / "dataDir" / "half.bin", "x");
+  writeFile(folder / partial(currentProcessId()) / "dataDir" / "half.bin", "x");
   std::vector<std::string> running = {partial(sleeping.id()) + "\\", partial(currentProcessId()) + "\\"};
   std::sort(running.begin(), running.end());
   EXPECT_EQ(listForeignEntries(folder.path(), 3), running);
 
   EXPECT_EQ(removeAbandonedPartialInstalls(folder.path()), std::vector<std::filesystem::path>{folder / partial(ended)});
   EXPECT_FALSE(std::filesystem::exists(folder / partial(ended)));
-  EXPECT_TRUE(std::filesystem::exists(folder / partial(sleeping.id()) / "dataDir/half.bin"));
-  EXPECT_TRUE(std::filesystem::exists(folder / partial(currentProcessId()) / "dataDir/half.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder / partial(sleeping.id()) / "dataDir" / "half.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder / partial(currentProcessId()) / "dataDir" / "half.bin"));
   EXPECT_TRUE(std::filesystem::exists(folder / "corvel.exe"));
   EXPECT_TRUE(removeAbandonedPartialInstalls(folder.path()).empty());
   EXPECT_TRUE(removeAbandonedPartialInstalls(folder / "missing").empty());
@@ -224,7 +240,7 @@ TEST_F(AbandonedWork, AMoveReplacesAnAbandonedCopyInsteadOfLandingInsideIt) {
   copyBy(stopped, std::to_string(ended) + "\n");
   EXPECT_EQ(moved(current, stopped.string()), stopped.string());
   const auto parent = folder / "Games";
-  writeFile(parent / "other game/x.bin", "x");
+  writeFile(parent / "other game" / "x.bin", "x");
   copyBy(parent / "Project Vantrel", std::to_string(ended) + "\n");
   EXPECT_EQ(moved(current, parent.string()), (parent / "Project Vantrel").string());
 

@@ -119,7 +119,7 @@ TEST(LauncherConf, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 
   // The rename cannot replace a folder that holds something.
-  writeFile(folder / "launcher.conf/keep", "x");
+  writeFile(folder / "launcher.conf" / "keep", "x");
   EXPECT_FALSE(setUpdateCheck(folder.path(), false));
   EXPECT_TRUE(std::filesystem::is_directory(folder / "launcher.conf"));
   EXPECT_FALSE(std::filesystem::exists(folder / "launcher.conf.part"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "platform/self.h"
 #include "support/environment_guard.h"
 #include "support/process_ids.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -24,22 +26,20 @@ using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 namespace fs = std::filesystem;
 
-// A small installation: files at two depths, an empty folder and a relative link.
+// A small installation: files at two depths and an empty folder (a moved link: see the Linux
+// tests).
 void makeInstall(const fs::path& folder) {
   writeFile(folder / "corvel.exe", "game");
   writeFile(folder / "corvel-launcher.exe", "launcher");
-  writeFile(folder / "assets/.tovrik-assets", "GTVE01 revision=1\n");
-  writeFile(folder / "assets/dataDir/parms/gamePrms.bin", std::string(5000, 'p'));
-  fs::create_directories(folder / "save/card0");
-  fs::create_symlink("corvel.exe", folder / "game-link");
+  writeFile(folder / "assets" / ".tovrik-assets", "GTVE01 revision=1\n");
+  writeFile(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin", std::string(5000, 'p'));
+  fs::create_directories(folder / "save" / "card0");
 }
 
 void expectInstallAt(const fs::path& folder) {
   EXPECT_EQ(readFile(folder / "corvel.exe"), "game");
-  EXPECT_EQ(readFile(folder / "assets/dataDir/parms/gamePrms.bin"), std::string(5000, 'p'));
-  EXPECT_TRUE(fs::is_directory(folder / "save/card0"));
-  EXPECT_TRUE(fs::is_symlink(folder / "game-link"));
-  EXPECT_EQ(fs::read_symlink(folder / "game-link"), "corvel.exe");
+  EXPECT_EQ(readFile(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"), std::string(5000, 'p'));
+  EXPECT_TRUE(fs::is_directory(folder / "save" / "card0"));
 }
 
 
@@ -47,12 +47,12 @@ TEST(MoveInstall, WithinOneVolumeTheFolderIsRenamed) {
   TempFolder root;
   makeInstall(root / "old");
   MoveJob job;
-  moveInstallFolder(job, root / "old", root / "new/parents/Project Vantrel");
+  moveInstallFolder(job, root / "old", root / "new" / "parents" / "Project Vantrel");
   EXPECT_EQ(job.state.load(), MoveJob::Done);
   EXPECT_EQ(job.progress.load(), 1.0f);
   EXPECT_FALSE(job.copied.load());
   EXPECT_FALSE(fs::exists(root / "old"));
-  expectInstallAt(root / "new/parents/Project Vantrel");
+  expectInstallAt(root / "new" / "parents" / "Project Vantrel");
 }
 
 TEST(MoveInstall, AcrossVolumesTheTreeIsCopiedAndTheOldFolderKept) {
@@ -96,10 +96,8 @@ TEST(MoveInstall, CopyCountsEveryEntryForItsProgress) {
 TEST(MoveInstall, AnEntryThatCannotBeCopiedRemovesTheNewFolder) {
   TempFolder root;
   makeInstall(root / "old");
-  // A pipe cannot be copied as a file (and unlike a file without read access, not even by root).
-  std::string output;
-  std::string error;
-  ASSERT_TRUE(runCaptured(findProgram("mkfifo"), {(root / "old/save/stuck-pipe").string()}, {}, output, error));
+  const tovrik::testing::UncopyableEntry stuck(root / "old" / "save" / "stuck-pipe");
+  ASSERT_TRUE(stuck.made());
   MoveJob job;
   copyInstallFolder(job, root / "old", root / "new");
   EXPECT_EQ(job.state.load(), MoveJob::Failed);
@@ -121,7 +119,7 @@ TEST(MoveInstall, FailuresBeforeTheCopyNameTheirStep) {
   makeInstall(root / "old");
   writeFile(root / "blocker", "a file where the new folder's parent should be");
   MoveJob blocked;
-  moveInstallFolder(blocked, root / "old", root / "blocker/new");
+  moveInstallFolder(blocked, root / "old", root / "blocker" / "new");
   EXPECT_EQ(blocked.state.load(), MoveJob::Failed);
   EXPECT_EQ(blocked.errorText().rfind("Could not create the new folder: ", 0), 0u) << blocked.errorText();
   expectInstallAt(root / "old");
@@ -131,18 +129,18 @@ TEST(MoveInstall, FailuresBeforeTheCopyNameTheirStep) {
 TEST(MoveInstall, ANewFolderThatFilledUpMeanwhileIsNeitherMergedNorRemoved) {
   TempFolder root;
   makeInstall(root / "old");
-  writeFile(root / "new/user-file.txt", "the user's");
+  writeFile(root / "new" / "user-file.txt", "the user's");
   MoveJob job;
   copyInstallFolder(job, root / "old", root / "new");
   EXPECT_EQ(job.state.load(), MoveJob::Failed);
   EXPECT_EQ(job.errorText(), "Could not create the new folder: Directory not empty");
-  EXPECT_EQ(readFile(root / "new/user-file.txt"), "the user's");
-  EXPECT_FALSE(fs::exists(root / "new/corvel.exe"));
+  EXPECT_EQ(readFile(root / "new" / "user-file.txt"), "the user's");
+  EXPECT_FALSE(fs::exists(root / "new" / "corvel.exe"));
   expectInstallAt(root / "old");
 }
 
 // A copy that finds the disk full says so with the system's own words.
-TEST(MoveInstall, AFullDiskSaysSo) {
+TEST(MoveInstall, AFullDiskSaysSoPosix) {
   TempFolder root;
   makeInstall(root / "old");
   MoveJob job;
@@ -201,7 +199,7 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
   makeInstall(from);
   const long ended = tovrik::testing::endedProcessId();
   ASSERT_GT(ended, 0);
-  writeFile(root / "games/other game.bin", "the user's");
+  writeFile(root / "games" / "other game.bin", "the user's");
   struct Case {
     const char* what;
     fs::path chosen;  // as picked by the user
@@ -209,12 +207,12 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
   };
   const std::vector<Case> cases = {
       {"an empty folder", root / "new", root / "new"},
-      {"a folder with other things", root / "games", root / "games/Project Vantrel"},
+      {"a folder with other things", root / "games", root / "games" / "Project Vantrel"},
   };
   for (const Case& c : cases) {
     // An extraction a killed install left in the installation goes too, rather than travel with it.
     const fs::path extraction = from / ("assets.partial." + std::to_string(ended));
-    writeFile(extraction / "dataDir/half.bin", "x");
+    writeFile(extraction / "dataDir" / "half.bin", "x");
     fs::path target;
     std::string message;
     ASSERT_TRUE(resolveMoveTarget(from, c.chosen, target, message)) << message;
@@ -245,7 +243,7 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
     EXPECT_TRUE(isAbandonedMove(target)) << c.what;
     EXPECT_FALSE(looksLikeInstall(target)) << c.what;
     EXPECT_FALSE(fs::exists(target / "corvel.exe")) << c.what;
-    EXPECT_FALSE(fs::exists(target / "assets/.tovrik-assets")) << c.what;
+    EXPECT_FALSE(fs::exists(target / "assets" / ".tovrik-assets")) << c.what;
 
     // Picking the same folder again gives the same place, not a folder inside the half copy, and
     // the move replaces the half copy.
@@ -265,7 +263,7 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
     EXPECT_TRUE(looksLikeInstall(again)) << c.what;
     EXPECT_FALSE(fs::exists(again / "Project Vantrel")) << c.what;
     EXPECT_FALSE(fs::exists(again / extraction.filename())) << c.what;
-    EXPECT_EQ(readFile(root / "games/other game.bin"), "the user's");
+    EXPECT_EQ(readFile(root / "games" / "other game.bin"), "the user's");
     fs::rename(again, from);  // back where the next case starts
   }
 }
@@ -286,10 +284,9 @@ TEST(MoveInstall, StartedJobRunsOnItsOwnThread) {
 TEST(MoveInstall, StrayFilesOfTheUserKeepTheInstallationWhereItIs) {
   TempFolder root;
   makeInstall(root / "pv");
-  fs::remove(root / "pv/game-link");  // a name without an extension is not the installation's own
   std::string message;
   EXPECT_TRUE(checkInstallMovable(root / "pv", message));
-  writeFile(root / "pv/Tax return 2024.pdf", "the user's");
+  writeFile(root / "pv" / "Tax return 2024.pdf", "the user's");
   EXPECT_FALSE(checkInstallMovable(root / "pv", message));
   EXPECT_EQ(message, "This folder also holds files that aren't Project Vantrel's (\"Tax return 2024.pdf\"), so Move "
                      "Install would take them along. Install again into a new folder instead (your saves are in "
@@ -306,7 +303,7 @@ TEST(MoveInstall, TheMoveTestTakesItsFolderThroughTheRule) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "move: to " + (root / "elsewhere").string() + "\n");
   EXPECT_EQ(message, "");
 
-  env.set("CORVEL_LAUNCHER_TEST_MOVE_TO", (root / "pv/save").string());
+  env.set("CORVEL_LAUNCHER_TEST_MOVE_TO", (root / "pv" / "save").string());
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(moveTestDestination(root / "pv", message), fs::path());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -315,44 +312,49 @@ TEST(MoveInstall, TheMoveTestTakesItsFolderThroughTheRule) {
 }
 
 // The test hook ends the launcher with exit code 5 after its line, instead of restarting.
+// A death test's child runs the test again from its start on Windows (Linux forks it at the
+// statement): the child takes its parent's folder from the environment.
 TEST(FinishMoveInstall, UnderTheMoveTestItPrintsAndEndsWithFive) {
-  TempFolder root;
-  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home"}};
+  const std::string parentsFolder = environmentValue("VANTREL_TEST_PARENT_FOLDER");
+  std::optional<TempFolder> own;
+  if (parentsFolder.empty()) own.emplace();
+  const fs::path root = own ? own->path() : pathFromText(parentsFolder);
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home"}, {"VANTREL_TEST_PARENT_FOLDER", pathText(root)}};
   const fs::path out = root / "out.txt";
   MoveJob job;
   job.copied = true;
   std::string message;
   EXPECT_EXIT(
       {
-        std::freopen(out.string().c_str(), "w", stdout);
+        std::freopen(pathText(out).c_str(), "wb", stdout);
         finishMoveInstall(job, root / "old", root / "new", "corvel-launcher.exe", true, message);
       },
       ::testing::ExitedWithCode(5), "");
-  EXPECT_EQ(readFile(out), "move: done (copied); would open " + (root / "new/corvel-launcher.exe").string() + "\n");
+  EXPECT_EQ(readFile(out), "move: done (copied); would open " + (root / "new" / "corvel-launcher.exe").string() + "\n");
 
   job.copied = false;
   EXPECT_EXIT(
       {
-        std::freopen(out.string().c_str(), "w", stdout);
+        std::freopen(pathText(out).c_str(), "wb", stdout);
         finishMoveInstall(job, root / "old", root / "new", "corvel-launcher.exe", true, message);
       },
       ::testing::ExitedWithCode(5), "");
-  EXPECT_EQ(readFile(out), "move: done (renamed); would open " + (root / "new/corvel-launcher.exe").string() + "\n");
+  EXPECT_EQ(readFile(out), "move: done (renamed); would open " + (root / "new" / "corvel-launcher.exe").string() + "\n");
 }
 
-TEST(FinishMoveInstall, StartsTheNewLauncherWithTheOldFolderOnlyAfterACopy) {
+TEST(FinishMoveInstall, StartsTheNewLauncherWithTheOldFolderOnlyAfterACopyPosix) {
   TempFolder root;
   EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home"}};
   // The new launcher records its arguments.
-  const fs::path launcher = root / "new/corvel-launcher.exe";
+  const fs::path launcher = root / "new" / "corvel-launcher.exe";
   writeFile(launcher, "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/arguments.part\"\n"
                       "mv \"$(dirname \"$0\")/arguments.part\" \"$(dirname \"$0\")/arguments\"\n");
   fs::permissions(launcher, fs::perms::owner_all);
   const auto arguments = [&] {
-    for (int i = 0; i < 500 && !fs::exists(root / "new/arguments"); ++i)
+    for (int i = 0; i < 500 && !fs::exists(root / "new" / "arguments"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::string text = readFile(root / "new/arguments");
-    fs::remove(root / "new/arguments");
+    const std::string text = readFile(root / "new" / "arguments");
+    fs::remove(root / "new" / "arguments");
     return text;
   };
   MoveJob job;

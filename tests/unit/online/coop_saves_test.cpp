@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "online/coop_saves.h"
 #include "support/temp_folder.h"
 
@@ -54,7 +55,7 @@ TEST(CoopSaves, DatesNewestFirstThenOtherNames) {
   const fs::path coop = install / "save" / "coop";
   for (const char* name : {"Old save", "2024-12-01 09-00", "2025-13-01 10-00", "2025-01-31 18-05", "Old",
                            "2025-01-31 18-04", "B\xC3\xA4r", "Zed"}) {
-    fs::create_directories(coop / name / "card0");
+    fs::create_directories(coop / pathFromText(name) / "card0");
   }
   fs::create_directories(coop / "no card" / "card1");
   writeFile(coop / "card file" / "card0", "not a folder");

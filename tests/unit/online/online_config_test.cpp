@@ -291,7 +291,7 @@ TEST(OnlineEnvironment, CoopSaveListsAndTheirOrder) {
   // The game starts in its own folder: a relative folder is handed over in full.
   const EnvironmentList relative = coopSaveEnvironment("save/coop/x", false);
   ASSERT_EQ(relative.size(), 1u);
-  EXPECT_EQ(relative[0].second, (fs::current_path() / "save/coop/x").string());
+  EXPECT_EQ(relative[0].second, (fs::current_path() / "save" / "coop" / "x").string());
 
   // Set after the online list, the co-op values win whatever online.conf says.
   writeFile(install / "online.conf", "save = friend\n");

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "platform/process.h"
 #include "support/environment_guard.h"
+#include "support/system.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -132,9 +133,9 @@ TEST_F(AddToSteamTest, FindsTheMostRecentSignInFirstThenTheNewestUserdataFolder)
   // userdata fallback: 1002's localconfig.vdf is newest, although the folder of 1001 is newer.
   writeFile(first / "config" / "localconfig.vdf", "x");
   writeFile(second / "config" / "localconfig.vdf", "x");
-  fs::last_write_time(first / "config" / "localconfig.vdf", at(30));
-  fs::last_write_time(second / "config" / "localconfig.vdf", at(10));
-  fs::last_write_time(first, at(1));
+  tovrik::testing::setModifiedTime(first / "config" / "localconfig.vdf", at(30));
+  tovrik::testing::setModifiedTime(second / "config" / "localconfig.vdf", at(10));
+  tovrik::testing::setModifiedTime(first, at(1));
   for (const Case& c : cases) {
     if (c.loginUsers.empty()) fs::remove(steam / "config" / "loginusers.vdf");
     else writeFile(steam / "config" / "loginusers.vdf", c.loginUsers);
@@ -153,10 +154,10 @@ TEST_F(AddToSteamTest, UserdataFallbackUsesFolderTimesAndNeverTheFolderZero) {
   account("abc");
   writeFile(steam / "userdata" / "3000", "a file, not a folder");
   writeFile(zero / "config" / "localconfig.vdf", "x");
-  fs::last_write_time(zero / "config" / "localconfig.vdf", at(0));
+  tovrik::testing::setModifiedTime(zero / "config" / "localconfig.vdf", at(0));
   // Without localconfig.vdf the folder's own time counts.
-  fs::last_write_time(older, at(20));
-  fs::last_write_time(newer, at(5));
+  tovrik::testing::setModifiedTime(older, at(20));
+  tovrik::testing::setModifiedTime(newer, at(5));
 
   fs::path found;
   std::string error;
@@ -165,8 +166,8 @@ TEST_F(AddToSteamTest, UserdataFallbackUsesFolderTimesAndNeverTheFolderZero) {
 
   // On equal times the folder listed first stays.
   const auto tie = at(3);
-  fs::last_write_time(older, tie);
-  fs::last_write_time(newer, tie);
+  tovrik::testing::setModifiedTime(older, tie);
+  tovrik::testing::setModifiedTime(newer, tie);
   fs::path listedFirst;
   for (const auto& entry : fs::directory_iterator(steam / "userdata")) {
     const std::string name = entry.path().filename().string();
@@ -573,6 +574,13 @@ TEST_F(AddToSteamTest, APressWithoutAMadeUpSteamLeavesTheRealOneAlone) {
   EXPECT_EQ(box.shown[0].title, "Add to Steam");
   EXPECT_EQ(box.shown[0].text, "(a test without CORVEL_LAUNCHER_TEST_STEAM_DIR: the real Steam is left alone)");
   EXPECT_FALSE(fs::exists(homeSteam / "userdata" / "7" / "config" / "shortcuts.vdf"));
+}
+
+// The made-up home's Steam above is one the launcher would find on Linux, so the test shows that
+// the test run keeps it away.
+TEST_F(AddToSteamTest, TheHomesSteamWouldBeFoundWithoutATestFolderPosix) {
+  const fs::path homeSteam = root / "home" / ".steam" / "steam";
+  fs::create_directories(homeSteam / "userdata" / "7" / "config");
   EXPECT_EQ(findSteamFolder(), homeSteam);
 }
 
@@ -598,16 +606,20 @@ TEST_F(AddToSteamTest, AtTheEndOfAnInstallReturnsTheSentenceForEachOutcome) {
   EXPECT_EQ(atInstall(), std::make_pair(std::string("It is in your Steam library already: play it from there (Game "
                                                     "Mode too), so the controllers work."),
                                         std::string("install: already in Steam\n")));
+}
 
+TEST_F(AddToSteamTest, OnSteamOSATestWithoutAMadeUpSteamLeavesTheRealOneAlonePosix) {
   // Without a made-up Steam, a test run never touches the real one, whatever the variable holds.
   env.set("CORVEL_LAUNCHER_TEST_STEAM_DIR", std::nullopt);
   env.set("TOVRIK_TEST_STEAMOS", "");
-  EXPECT_EQ(atInstall(),
-            std::make_pair(fallback, std::string("install: SteamOS, a test without a made-up Steam: the real Steam is "
-                                                 "left alone\n")));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(addToSteamAtInstall(install),
+            "Press Add to Steam in its launcher, then play it from Steam (Game Mode too), so the controllers work.");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "install: SteamOS, a test without a made-up Steam: the real Steam is left alone\n");
 }
 
-TEST(FindSteamFolder, TakesTheFirstInstallPlaceThatIsAFolder) {
+TEST(FindSteamFolder, TakesTheFirstInstallPlaceThatIsAFolderPosix) {
   TempFolder home;
   EnvironmentGuard env{{"HOME", home.path().string()}};
   EXPECT_EQ(findSteamFolder(), fs::path());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <random>
 
 namespace tovrik::launcher {
@@ -163,9 +165,12 @@ TEST(NextShortcutIndex, IsOneMoreThanTheLargestNumberName) {
   }
 }
 
+// Steam on Windows keeps paths with backslashes, on Linux with slashes: the entries of each system.
+const bool kBackslashes = std::filesystem::path::preferred_separator == '\\';
+
 TEST(FindShortcutByExe, RecognisesTheSameProgramWrittenOtherwise) {
   const std::string exe = shortcutExeText("/opt/Games/Vantrel/corvel-launcher.exe");
-  EXPECT_EQ(exe, "\"/opt/Games/Vantrel/corvel-launcher.exe\"");
+  EXPECT_EQ(exe, kBackslashes ? "\"\\opt\\Games\\Vantrel\\corvel-launcher.exe\"" : "\"/opt/Games/Vantrel/corvel-launcher.exe\"");
   struct Case {
     const char* what;
     BinaryVdfNode entry;
@@ -202,12 +207,22 @@ TEST(ShortcutAppId, IsTheZlibCrcOfExeAndNameWithTheTopBitSet) {
 }
 
 TEST(MakeShortcutEntry, WritesSteamsEighteenChildrenByteForByte) {
-  const ShortcutRequest request{"Project Vantrel", "/games/pv/corvel-launcher.exe", "--play", true};
+  // The appid is zlib's CRC-32 of the Exe text and the name, with the top bit set.
+  struct Written {
+    const char* program;
+    std::uint32_t appid;
+    const char* exe;
+    const char* startDir;
+  };
+  const Written written = kBackslashes ? Written{"C:/games/pv/corvel-launcher.exe", 0xB29C76AEu,
+                                                 "\"C:\\games\\pv\\corvel-launcher.exe\"", "C:\\games\\pv\\"}
+                                       : Written{"/games/pv/corvel-launcher.exe", 0xF19C4676u,
+                                                 "\"/games/pv/corvel-launcher.exe\"", "/games/pv/"};
+  const ShortcutRequest request{"Project Vantrel", written.program, "--play", true};
   const BinaryVdfNode entry = makeShortcutEntry("7", request);
-  // 0xF19C4676 is zlib's CRC-32 of "\"/games/pv/corvel-launcher.exe\"Project Vantrel" with the top bit set.
   const std::string expected = mapEntry(
-      "7", numberEntry("appid", 0xF19C4676u) + textEntry("AppName", "Project Vantrel") +
-               textEntry("Exe", "\"/games/pv/corvel-launcher.exe\"") + textEntry("StartDir", "/games/pv/") +
+      "7", numberEntry("appid", written.appid) + textEntry("AppName", "Project Vantrel") +
+               textEntry("Exe", written.exe) + textEntry("StartDir", written.startDir) +
                textEntry("icon", "") + textEntry("ShortcutPath", "") + textEntry("LaunchOptions", "--play") +
                numberEntry("IsHidden", 0) + numberEntry("AllowDesktopConfig", 1) + numberEntry("AllowOverlay", 1) +
                numberEntry("OpenVR", 1) + numberEntry("Devkit", 0) + textEntry("DevkitGameID", "") +
@@ -217,7 +232,7 @@ TEST(MakeShortcutEntry, WritesSteamsEighteenChildrenByteForByte) {
   EXPECT_EQ(entry.children.size(), 18u);
 
   const BinaryVdfNode flat = makeShortcutEntry("0", {"X", "/corvel-launcher.exe", "", false});
-  EXPECT_EQ(flat.children[3].text, "/");  // the root folder already ends with its separator
+  EXPECT_EQ(flat.children[3].text, kBackslashes ? "\\" : "/");  // the root folder already ends with its separator
   EXPECT_EQ(flat.children[10].name, "OpenVR");
   EXPECT_EQ(flat.children[10].number, 0);
 }

@@ -23,7 +23,7 @@ TEST(HubProgressScreen, ClosingTheWindowAsksTheWorkToStop) {
   TempFolder home;
   EnvironmentGuard env{{"HOME", home.path().string()},
                        {"XDG_CONFIG_HOME", (home / ".config").string()},
-                       {"XDG_DATA_HOME", (home / ".local/share").string()},
+                       {"XDG_DATA_HOME", (home / ".local" / "share").string()},
                        {"XDG_CACHE_HOME", (home / ".cache").string()},
                        {"CORVEL_OFFLINE", "1"},
                        {"TOVRIK_TEST_HIDDEN", "1"},

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,35 +388,42 @@ class InstallerWindowHeadless : public ::testing::Test {
                                 {"CORVEL_LAUNCHER_TEST_DISPLAY", std::nullopt}};
 };
 
-// SDL cannot show a message box here: the window still reports the failure in its status line,
-// the text reaches standard error, and "Back to setup" is never taken as chosen.
+// No message box shows here: the tests' hidden mode never shows one, and where boxes need a
+// display, SDL cannot show one without it either. The window still reports the failure in its
+// status line, the text reaches standard error, and "Back to setup" is never taken as chosen.
 TEST_F(InstallerWindowHeadless, WithoutMessageBoxesNothingIsChosenAndTheTextIsNotLost) {
-  InstallerWindow window;
-  std::string error;
-  ASSERT_TRUE(window.open(error)) << error;
+  std::vector<std::optional<std::string>> hiddenModes = {"1"};
+  if (testing::messageBoxesNeedADisplay()) hiddenModes.push_back(std::nullopt);
+  for (const std::optional<std::string>& hidden : hiddenModes) {
+    SCOPED_TRACE("TOVRIK_TEST_HIDDEN=" + hidden.value_or("(unset)"));
+    EnvironmentGuard mode{{"TOVRIK_TEST_HIDDEN", hidden}};
+    InstallerWindow window;
+    std::string error;
+    ASSERT_TRUE(window.open(error)) << error;
 
-  window.progress(30, "", "Extracting");
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(window.askBackToSetup("The disc could not be read."));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Project Vantrel Installer\n\nThe disc could not be read.\n");
-  EXPECT_EQ(window.statusText(), "Installation did not finish");
+    window.progress(30, "", "Extracting");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(window.askBackToSetup("The disc could not be read."));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Project Vantrel Installer\n\nThe disc could not be read.\n");
+    EXPECT_EQ(window.statusText(), "Installation did not finish");
 
-  window.progress(30, "", "Extracting");
-  ::testing::internal::CaptureStderr();
-  window.showError("No space left.");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Project Vantrel Installer\n\nNo space left.\n");
-  EXPECT_EQ(window.statusText(), "Installation did not finish");
+    window.progress(30, "", "Extracting");
+    ::testing::internal::CaptureStderr();
+    window.showError("No space left.");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Project Vantrel Installer\n\nNo space left.\n");
+    EXPECT_EQ(window.statusText(), "Installation did not finish");
 
-  window.offeredShortcuts.push_back({"Add a desktop shortcut", true, 1});
-  window.shortcutsAccepted = true;
-  window.setNote("A note.");
-  EXPECT_EQ(window.note, "A note.");
-  ::testing::internal::CaptureStderr();
-  window.showComplete("/games/Project Vantrel", true);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Installation complete\n\n" + installerCompletionMessage("/games/Project Vantrel", "A note.", true) + "\n");
-  EXPECT_EQ(window.statusText(), "Installation complete");
-  EXPECT_FALSE(window.shortcutsAccepted);
+    window.offeredShortcuts.push_back({"Add a desktop shortcut", true, 1});
+    window.shortcutsAccepted = true;
+    window.setNote("A note.");
+    EXPECT_EQ(window.note, "A note.");
+    ::testing::internal::CaptureStderr();
+    window.showComplete("/games/Project Vantrel", true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Installation complete\n\n" + installerCompletionMessage("/games/Project Vantrel", "A note.", true) + "\n");
+    EXPECT_EQ(window.statusText(), "Installation complete");
+    EXPECT_FALSE(window.shortcutsAccepted);
+  }
 }
 
 // The window follows the display-scale rule with its own 760 x 430 layout (the hub's 1180 x 780

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 void makeInstall(const fs::path& folder) {
   writeFile(folder / "corvel.exe", "game");
   writeFile(folder / "corvel-launcher.exe", "launcher");
-  writeFile(folder / "assets/.tovrik-assets", "GTVE01 revision=1\n");
-  fs::create_directories(folder / "save/card0");
+  writeFile(folder / "assets" / ".tovrik-assets", "GTVE01 revision=1\n");
+  fs::create_directories(folder / "save" / "card0");
 }
 
 void waitWhileRunning(const MoveJob& job) {
@@ -32,7 +32,7 @@ TEST(MoveInstallTab, BrowseChoicesGoThroughTheFolderRule) {
   TempFolder root;
   const fs::path install = root / "install";
   makeInstall(install);
-  writeFile(root / "busy/letter.txt", "hello");
+  writeFile(root / "busy" / "letter.txt", "hello");
 
   struct Case {
     std::string chosen;
@@ -44,7 +44,7 @@ TEST(MoveInstallTab, BrowseChoicesGoThroughTheFolderRule) {
       // A cancelled dialog keeps the earlier choice and message (it is not the current folder).
       {"", kept, "earlier message"},
       {(root / "new").string(), (root / "new").string(), ""},
-      {(root / "busy").string(), (root / "busy/Project Vantrel").string(), ""},
+      {(root / "busy").string(), (root / "busy" / "Project Vantrel").string(), ""},
       {(install / "save").string(), "", "The new folder cannot be inside the current installation."},
       {install.string(), "", "The new folder cannot be inside the current installation."},
   };
@@ -86,7 +86,7 @@ TEST(MoveInstallTab, MoveRefusesForeignFilesAndOtherwiseMovesTheFolder) {
   waitWhileRunning(*tab.moveJob);
   EXPECT_EQ(tab.moveJob->state.load(), MoveJob::Done);
   EXPECT_FALSE(fs::exists(install));
-  EXPECT_TRUE(fs::is_regular_file(root / "moved/corvel.exe"));
+  EXPECT_TRUE(fs::is_regular_file(root / "moved" / "corvel.exe"));
 }
 
 TEST(MoveInstallTab, FollowingTheJobShowsFailuresAndAnUnstartableLauncher) {

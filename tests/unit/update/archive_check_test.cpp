@@ -98,18 +98,22 @@ TEST(DigestVerdict, ReleaseDigestThenTheSha256FileBesideIt) {
 
 TEST(ReadZipDirectory, CountsEntriesSizesAndLinksOfARealZip) {
   TempFolder folder;
-  writeFile(folder / "in/corvel-launcher.exe", std::string(1000, 'L'));
-  writeFile(folder / "in/vr/actions.json", "{}");
+  writeFile(folder / "in" / "corvel-launcher.exe", std::string(1000, 'L'));
+  writeFile(folder / "in" / "vr" / "actions.json", "{}");
   makeArchive(folder / "plain.zip", folder / "in");
   ArchiveSummary summary = readZipDirectory(folder / "plain.zip");
   EXPECT_EQ(summary.error, "");
   EXPECT_EQ(summary.entries, 4u);  // ".", "vr" and the two files
   EXPECT_EQ(summary.unpackedBytes, 1002u);
   EXPECT_FALSE(summary.hasLink);
+}
 
-  fs::create_symlink("/etc/passwd", folder / "in/vr/link");
+TEST(ReadZipDirectory, SeesTheLinkInARealZipPosix) {
+  TempFolder folder;
+  writeFile(folder / "in" / "corvel-launcher.exe", std::string(1000, 'L'));
+  fs::create_symlink("/etc/passwd", folder / "in" / "link");
   makeArchive(folder / "link.zip", folder / "in");
-  summary = readZipDirectory(folder / "link.zip");
+  const ArchiveSummary summary = readZipDirectory(folder / "link.zip");
   EXPECT_EQ(summary.error, "");
   EXPECT_TRUE(summary.hasLink);
 }
@@ -170,8 +174,8 @@ TEST(ReadZipDirectory, EndRecordFoundBehindACommentAndEmptyZipsAreEmpty) {
 
 TEST(ListTarArchive, ReadsTarsVerboseListing) {
   TempFolder folder;
-  writeFile(folder / "in/corvel-launcher.exe", std::string(1000, 'L'));
-  writeFile(folder / "in/vr/actions.json", "{}");
+  writeFile(folder / "in" / "corvel-launcher.exe", std::string(1000, 'L'));
+  writeFile(folder / "in" / "vr" / "actions.json", "{}");
   // A zip named ".Zip" is not for the zip reader, so tar lists it.
   makeArchive(folder / "pv.Zip", folder / "in");
   ArchiveSummary summary = listTarArchive(folder / "pv.Zip");
@@ -180,44 +184,52 @@ TEST(ListTarArchive, ReadsTarsVerboseListing) {
   EXPECT_EQ(summary.unpackedBytes, 1002u);
   EXPECT_FALSE(summary.hasLink);
 
-  fs::create_hard_link(folder / "in/corvel-launcher.exe", folder / "in/hard");
+  fs::create_hard_link(folder / "in" / "corvel-launcher.exe", folder / "in" / "hard");
   makeArchive(folder / "hard.tar", folder / "in", "pax");
   summary = listTarArchive(folder / "hard.tar");
   EXPECT_EQ(summary.error, "");
   EXPECT_TRUE(summary.hasLink);
-  fs::remove(folder / "in/hard");
-
-  fs::create_symlink("corvel-launcher.exe", folder / "in/soft");
-  makeArchive(folder / "soft.tar", folder / "in", "pax");
-  EXPECT_TRUE(listTarArchive(folder / "soft.tar").hasLink);
+  fs::remove(folder / "in" / "hard");
 
   writeFile(folder / "noise.tar", std::string(3000, 'n'));
   EXPECT_EQ(listTarArchive(folder / "noise.tar").error, "exit status 1");
 }
 
-TEST(CheckUnpackedTree, RefusesLinksHardLinksAndOversizedTrees) {
+TEST(ListTarArchive, SeesASymbolicLinkPosix) {
   TempFolder folder;
-  writeFile(folder / "ok/corvel-launcher.exe", "x");
-  std::string message;
-  EXPECT_TRUE(checkUnpackedTree(folder / "ok", message));
+  writeFile(folder / "in" / "corvel-launcher.exe", std::string(1000, 'L'));
+  fs::create_symlink("corvel-launcher.exe", folder / "in" / "soft");
+  makeArchive(folder / "soft.tar", folder / "in", "pax");
+  EXPECT_TRUE(listTarArchive(folder / "soft.tar").hasLink);
+}
 
-  fs::create_symlink("/etc", folder / "ok/etc");
+TEST(CheckUnpackedTree, RefusesSymbolicLinksPosix) {
+  TempFolder folder;
+  writeFile(folder / "ok" / "corvel-launcher.exe", "x");
+  fs::create_symlink("/etc", folder / "ok" / "etc");
+  std::string message;
   EXPECT_FALSE(checkUnpackedTree(folder / "ok", message));
   EXPECT_EQ(message,
             "That file holds links, which a Project Vantrel download never does: it isn't one. Download it again "
             "from project-vantrel.example.");
-  fs::remove(folder / "ok/etc");
+}
 
-  fs::create_hard_link(folder / "ok/corvel-launcher.exe", folder / "ok/twin");
+TEST(CheckUnpackedTree, RefusesHardLinksAndOversizedTrees) {
+  TempFolder folder;
+  writeFile(folder / "ok" / "corvel-launcher.exe", "x");
+  std::string message;
+  EXPECT_TRUE(checkUnpackedTree(folder / "ok", message));
+
+  fs::create_hard_link(folder / "ok" / "corvel-launcher.exe", folder / "ok" / "twin");
   message.clear();
   EXPECT_FALSE(checkUnpackedTree(folder / "ok", message));
   EXPECT_NE(message.find("holds links"), std::string::npos);
-  fs::remove(folder / "ok/twin");
+  fs::remove(folder / "ok" / "twin");
 
   // 5000 entries pass, the 5001st does not.
   for (int i = 1; i < 5000; ++i) fs::create_directory(folder / "ok" / std::to_string(i));
   EXPECT_TRUE(checkUnpackedTree(folder / "ok", message));
-  fs::create_directory(folder / "ok/one-more");
+  fs::create_directory(folder / "ok" / "one-more");
   EXPECT_FALSE(checkUnpackedTree(folder / "ok", message));
   EXPECT_EQ(message, "That file unpacks to far more than a Project Vantrel download: it isn't one.");
 }

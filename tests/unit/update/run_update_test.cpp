@@ -5,6 +5,8 @@
 #include "manage/launcher_conf.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "platform/shortcut_file.h"
+#include "support/cache_folder.h"
 #include "support/environment_guard.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
@@ -39,15 +41,16 @@ struct UpdateFixture : ::testing::Test {
   TempFolder root;
   EnvironmentGuard env;
   fs::path install = root / "Project Vantrel";
-  fs::path content = root / "content/ProjectVantrel-0.3.1";
-  fs::path zip = root / "downloads/ProjectVantrel-0.3.1.zip";
+  fs::path content = root / "content" / "ProjectVantrel-0.3.1";
+  fs::path zip = root / "downloads" / "ProjectVantrel-0.3.1.zip";
   ScriptedHub hub;
+  fs::path cache;
 
   void SetUp() override {
     for (const auto& [name, value] : environmentVariables()) {
       if (name.rfind("CORVEL_LAUNCHER_", 0) == 0 || name.rfind("TOVRIK_TEST_", 0) == 0) env.set(name, std::nullopt);
     }
-    env.set("XDG_CACHE_HOME", (root / "cache").string());
+    cache = tovrik::testing::useCacheBelow(env, root / "cache");
     env.set("CORVEL_LAUNCHER_TEST_SHORTCUTS", "home");
     env.set("CORVEL_LAUNCHER_TEST_PRESS", "update");
     env.set("DISPLAY", std::nullopt);
@@ -55,14 +58,14 @@ struct UpdateFixture : ::testing::Test {
 
     writeFile(install / "corvel.exe", "old game");
     writeFile(install / "corvel-launcher.exe", "old launcher");
-    writeFile(install / "assets/.tovrik-assets", "GTVE01 revision=1\n");
-    writeFile(install / "assets/dataDir/parms/gamePrms.bin", "parameters");
-    writeFile(install / "save/card0/slot.sav", "the user's save");
+    writeFile(install / "assets" / ".tovrik-assets", "GTVE01 revision=1\n");
+    writeFile(install / "assets" / "dataDir" / "parms" / "gamePrms.bin", "parameters");
+    writeFile(install / "save" / "card0" / "slot.sav", "the user's save");
 
     writeFile(content / "corvel.exe", "new game");
     writeFile(content / "corvel-launcher.exe", "new launcher");
     writeFile(content / "openvr_api.dll", "openvr");
-    writeFile(content / "vr/actions.json", "{}");
+    writeFile(content / "vr" / "actions.json", "{}");
   }
 
   void makeZip() {
@@ -86,16 +89,16 @@ struct UpdateFixture : ::testing::Test {
   void expectOldVersion() {
     EXPECT_EQ(readFile(install / "corvel.exe"), "old game");
     EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "old launcher");
-    EXPECT_FALSE(fs::exists(root / "cache/TovrikVR/update"));
+    EXPECT_FALSE(fs::exists(cache / "update"));
   }
 
   void expectNewVersion() {
     EXPECT_EQ(readFile(install / "corvel.exe"), "new game");
     EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "new launcher");
     EXPECT_EQ(readFile(install / "corvel-launcher.exe.old"), "old launcher");
-    EXPECT_EQ(readFile(install / "save/card0/slot.sav"), "the user's save");
-    EXPECT_EQ(readFile(install / "assets/.tovrik-build"), "corvel\n");
-    EXPECT_FALSE(fs::exists(root / "cache/TovrikVR/update"));
+    EXPECT_EQ(readFile(install / "save" / "card0" / "slot.sav"), "the user's save");
+    EXPECT_EQ(readFile(install / "assets" / ".tovrik-build"), "corvel\n");
+    EXPECT_FALSE(fs::exists(cache / "update"));
   }
 
   std::string out;
@@ -146,8 +149,8 @@ TEST_F(UpdateFixture, TheReleaseDigestInstallsWithoutAQuestionAndOffersShortcuts
   ASSERT_EQ(hub.log.size(), 3u);
   EXPECT_EQ(hub.log[2], "ask: Project Vantrel updated | The new version is installed. The launcher restarts now to "
                         "use it. [x] Add a desktop shortcut [x] Add to the Start menu -> Restart");
-  EXPECT_TRUE(fs::exists(root / "desk/project-vantrel.desktop"));
-  EXPECT_TRUE(fs::exists(root / "menu/project-vantrel.desktop"));
+  EXPECT_TRUE(fs::exists(root / "desk" / shortcutFileName()));
+  EXPECT_TRUE(fs::exists(root / "menu" / shortcutFileName()));
   EXPECT_EQ(readLauncherConf(install, "shortcuts"), "added");
 }
 
@@ -255,8 +258,7 @@ TEST_F(UpdateFixture, AFailedCopyAsksToTryAgain) {
   EXPECT_EQ(hub.log[0], "ask: Update did not finish | " + missingGameMessage("corvel") + " (error) -> Try again");
 }
 
-TEST_F(UpdateFixture, AFullDiskLeavesThePreviousLauncherWhole) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+TEST_F(UpdateFixture, AFullDiskLeavesThePreviousLauncherWholePosix) {
   // The new launcher's copy ends on the full device, which fails every write as a full disk does.
   writeFile(install / "corvel-launcher.exe.old", "launcher before the old one");
   fs::create_symlink("/dev/full", install / "corvel-launcher.exe.part");

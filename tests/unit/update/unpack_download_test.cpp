@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
+#include "support/cache_folder.h"
 #include "support/environment_guard.h"
 #include "support/temp_folder.h"
 #include "unit/update/zip_bytes.h"
@@ -22,7 +23,8 @@ const std::string kSiteHint = " Download it again from project-vantrel.example."
 
 struct UnpackFixture : ::testing::Test {
   TempFolder root;
-  EnvironmentGuard env{{"XDG_CACHE_HOME", (root / "cache").string()}};
+  EnvironmentGuard env;
+  const fs::path cache = tovrik::testing::useCacheBelow(env, root / "cache");
   fs::path downloadFolder;
   std::string message;
 
@@ -34,7 +36,7 @@ struct UnpackFixture : ::testing::Test {
         << error;
   }
   bool unpack(const fs::path& archive) { return unpackDownload(archive, kLauncher, downloadFolder, message); }
-  fs::path update() const { return root / "cache/TovrikVR/update"; }
+  fs::path update() const { return cache / "update"; }
 };
 
 TEST_F(UnpackFixture, FindsTheLauncherAtTheTopOrUpToTwoFoldersDown) {
@@ -71,8 +73,8 @@ TEST_F(UnpackFixture, FindsTheLauncherAtTheTopOrUpToTwoFoldersDown) {
 }
 
 TEST_F(UnpackFixture, AnEarlierUpdateFolderIsEmptiedFirst) {
-  writeFile(update() / "stale/corvel-launcher.exe", "old launcher");
-  writeFile(root / "content/new/corvel-launcher.exe", "new launcher");
+  writeFile(update() / "stale" / "corvel-launcher.exe", "old launcher");
+  writeFile(root / "content" / "new" / "corvel-launcher.exe", "new launcher");
   zipFolder(root / "pv.zip", root / "content");
   ASSERT_TRUE(unpack(root / "pv.zip")) << message;
   EXPECT_EQ(downloadFolder, update() / "new");
@@ -80,16 +82,15 @@ TEST_F(UnpackFixture, AnEarlierUpdateFolderIsEmptiedFirst) {
 }
 
 TEST_F(UnpackFixture, AZipNamedDotZipInOtherCaseIsListedByTar) {
-  writeFile(root / "content/corvel-launcher.exe", "launcher");
+  writeFile(root / "content" / "corvel-launcher.exe", "launcher");
   zipFolder(root / "pv.Zip", root / "content");
   ASSERT_TRUE(unpack(root / "pv.Zip")) << message;
   EXPECT_EQ(downloadFolder, update());
 }
 
 TEST_F(UnpackFixture, RefusalsBeforeAnythingIsUnpacked) {
-  writeFile(root / "content/corvel-launcher.exe", "launcher");
-  fs::create_symlink("/etc/passwd", root / "content/passwd");
-  zipFolder(root / "link.zip", root / "content");
+  // A link as a Unix archiver stores it: its mode says so, its data is the target.
+  writeFile(root / "link.zip", zipBytes({{"corvel-launcher.exe", "launcher"}, {"passwd", "/etc/passwd", 0120777}}));
 
   std::vector<ZipEntry> many;
   for (int i = 0; i < 5001; ++i) many.push_back({"f" + std::to_string(i), ""});

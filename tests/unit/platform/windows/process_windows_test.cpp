@@ -1,6 +1,7 @@
 // The Windows form of the child-process service: command lines as the system's parser reads
 // them, real children (this program in a chosen mode), limits, the launcher's job, the system's tar.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <fstream>
@@ -210,47 +211,42 @@ TEST(WindowsProcess, TheSearchPathIsReadAsWindowsWritesIt) {
   EXPECT_EQ(windows::programFileNames("DolphinTool.exe"), (std::vector<std::string>{"DolphinTool.exe"}));
 
   TempFolder folder;
-  writeFile(folder / "second/vantrel-probe.exe", "MZ");
-  writeFile(folder / "first/vantrel-probe", "");  // a folder of that name would not count either
-  std::filesystem::create_directories(folder / "first/vantrel-probe.exe");
+  writeFile(folder / "second" / "vantrel-probe.exe", "MZ");
+  writeFile(folder / "first" / "vantrel-probe", "");  // a folder of that name would not count either
+  std::filesystem::create_directories(folder / "first" / "vantrel-probe.exe");
   const std::string oldPath = environmentValue("PATH");
   setEnvironment("PATH", "\"" + pathText(folder / "first") + "\";;" + pathText(folder / "second"));
   const std::filesystem::path found = findProgram("vantrel-probe");
   const std::filesystem::path withoutEnding = findProgram("vantrel-probe.exe");
   setEnvironment("PATH", oldPath);
-  EXPECT_EQ(found, folder / "first/vantrel-probe");
-  EXPECT_EQ(withoutEnding, folder / "second/vantrel-probe.exe");
+  EXPECT_EQ(found, folder / "first" / "vantrel-probe");
+  EXPECT_EQ(withoutEnding, folder / "second" / "vantrel-probe.exe");
   EXPECT_EQ(findProgram("..\\vantrel-probe"), std::filesystem::path());
 }
 
-TEST(WindowsProcess, ZipsAreUnpackedWithTheSystemFoldersTarOrRefusedWithoutIt) {
+// Windows 10 1803 and later have tar.exe and curl.exe in the system folder; a test run on a
+// Windows without them (Wine) puts the suite's stand-ins there.
+std::filesystem::path systemFolderTool(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::filesystem::path() : std::filesystem::path(folder) / name;
+}
+
+TEST(WindowsProcess, ZipsAreUnpackedWithTheSystemFoldersTar) {
+  ASSERT_EQ(systemTarProgram(), systemFolderTool(L"tar.exe")) << "no tar.exe in the system folder";
   TempFolder folder;
   writeFile(folder / "update.zip", tovrik::testing::zipBytes({{"hello.txt", "hi\n"}}));
   const std::filesystem::path destination = folder / "unpacked";
   std::filesystem::create_directories(destination);
   std::string error;
-  if (systemTarProgram().empty()) {
-    // Windows before 10 1803, and Wine, have none.
-    EXPECT_FALSE(extractZip(folder / "update.zip", destination, error));
-    EXPECT_EQ(error, "this Windows has no tar.exe (Windows 10 1803 or later has it)");
-    EXPECT_TRUE(std::filesystem::is_empty(destination));
-  } else {
-    EXPECT_EQ(systemTarProgram().filename(), "tar.exe");
-    ASSERT_TRUE(extractZip(folder / "update.zip", destination, error)) << error;
-    EXPECT_EQ(tovrik::testing::readFile(destination / "hello.txt"), "hi\n");
-  }
+  ASSERT_TRUE(extractZip(folder / "update.zip", destination, error)) << error;
+  EXPECT_EQ(tovrik::testing::readFile(destination / "hello.txt"), "hi\n");
 }
 
 TEST(WindowsProcess, CurlIsTheSystemFoldersOwn) {
   std::string error;
   const std::filesystem::path curl = systemCurlProgram(error);
-  if (curl.empty()) {
-    // Windows before 10 1803, and Wine, have none.
-    EXPECT_EQ(error, "curl.exe is not available");
-  } else {
-    EXPECT_EQ(curl.filename(), "curl.exe");
-    EXPECT_TRUE(curl.is_absolute());
-  }
+  ASSERT_EQ(curl, systemFolderTool(L"curl.exe")) << error;
   // A curl.exe on the search path is not the system's own.
   TempFolder folder;
   writeFile(folder / "curl.exe", "MZ");
@@ -259,6 +255,43 @@ TEST(WindowsProcess, CurlIsTheSystemFoldersOwn) {
   const std::filesystem::path withPath = systemCurlProgram(error);
   setEnvironment("PATH", oldPath);
   EXPECT_EQ(withPath, curl);
+}
+
+// Takes the system folder's tool away for the object's life (renamed beside itself). The test that
+// uses it runs alone (see tests/CMakeLists.txt), as every other test may need the tools.
+class HiddenSystemTool {
+ public:
+  explicit HiddenSystemTool(const wchar_t* name) : tool_(systemFolderTool(name)), hidden_(tool_) {
+    hidden_ += L".hidden-by-test";
+    hid_ = ::MoveFileExW(tool_.c_str(), hidden_.c_str(), 0) != 0;
+  }
+  ~HiddenSystemTool() {
+    if (hid_) ::MoveFileExW(hidden_.c_str(), tool_.c_str(), 0);
+  }
+  bool hid() const { return hid_; }
+
+ private:
+  std::filesystem::path tool_;
+  std::filesystem::path hidden_;
+  bool hid_ = false;
+};
+
+TEST(WindowsSystemToolsMissing, TarAndCurlAreNamedInTheirTexts) {
+  const HiddenSystemTool tar(L"tar.exe");
+  const HiddenSystemTool curl(L"curl.exe");
+  ASSERT_TRUE(tar.hid() && curl.hid()) << "the system folder's tar.exe and curl.exe could not be moved aside";
+
+  EXPECT_EQ(systemTarProgram(), std::filesystem::path());
+  TempFolder folder;
+  writeFile(folder / "update.zip", tovrik::testing::zipBytes({{"hello.txt", "hi\n"}}));
+  std::filesystem::create_directories(folder / "unpacked");
+  std::string error;
+  EXPECT_FALSE(extractZip(folder / "update.zip", folder / "unpacked", error));
+  EXPECT_EQ(error, "this Windows has no tar.exe (Windows 10 1803 or later has it)");
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "unpacked"));
+
+  EXPECT_EQ(systemCurlProgram(error), std::filesystem::path());
+  EXPECT_EQ(error, "curl.exe is not available");
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ TEST(WindowsShortcut, ALinkIsRemadeInPlaceForAnotherLauncher) {
   TempFolder folder;
   const fs::path link = folder / shortcutFileName();
   std::string error;
-  ASSERT_TRUE(writeShortcutFile(link, folder / "old/corvel-launcher.exe", true, error)) << error;
-  ASSERT_TRUE(writeShortcutFile(link, folder / "new/corvel-launcher.exe", true, error)) << error;
-  EXPECT_EQ(readShortcutFileTarget(link), folder / "new/corvel-launcher.exe");
+  ASSERT_TRUE(writeShortcutFile(link, folder / "old" / "corvel-launcher.exe", true, error)) << error;
+  ASSERT_TRUE(writeShortcutFile(link, folder / "new" / "corvel-launcher.exe", true, error)) << error;
+  EXPECT_EQ(readShortcutFileTarget(link), folder / "new" / "corvel-launcher.exe");
 }
 
 TEST(WindowsShortcut, WhatIsNoLinkNamesNoLauncher) {

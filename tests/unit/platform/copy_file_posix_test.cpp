@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/temp_folder.h"
+
+namespace tovrik::launcher {
+namespace {
+
+using tovrik::testing::TempFolder;
+using tovrik::testing::writeFile;
+
+TEST(CopyFileContentsPosix, ReportsTheSystemsOwnError) {
+  TempFolder temp;
+  writeFile(temp / "source.exe", std::string(4096, 'a'));
+  std::error_code error;
+
+  EXPECT_FALSE(copyFileContents(temp / "missing.exe", temp / "target.exe", error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(std::filesystem::exists(temp / "target.exe"));
+
+  // Neither a folder nor a named pipe is copied, and the pipe is refused without waiting for a writer.
+  ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
+  for (const auto& notAFile : {temp.path(), temp / "pipe"}) {
+    EXPECT_FALSE(copyFileContents(notAFile, temp / "target.exe", error)) << notAFile;
+    EXPECT_EQ(error, std::errc::invalid_argument) << notAFile;
+    EXPECT_FALSE(std::filesystem::exists(temp / "target.exe"));
+  }
+
+  // The full device answers every write with "No space left on device", as a full disk does.
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(copyFileContents(temp / "source.exe", "/dev/full", error));
+    EXPECT_EQ(error, std::errc::no_space_on_device) << error.message();
+  }
+}
+
+}  // namespace
+}  // namespace tovrik::launcher
