@@ -55,9 +55,9 @@ DecodedImage doubleAlong(const DecodedImage& image, bool across) {
       const int sx = across ? x / 2 : x, sy = across ? y : y / 2;
       const int side = ((across ? x : y) % 2 == 0) ? -1 : 1;
       for (int c = 0; c < 4; ++c) {
-        const int near = source(sx, sy, c);
+        const int closest = source(sx, sy, c);
         const int beside = across ? source(sx + side, sy, c) : source(sx, sy + side, c);
-        out.pixels[(static_cast<size_t>(y) * out.width + x) * 4 + c] = static_cast<std::uint8_t>((3 * near + beside + 2) / 4);
+        out.pixels[(static_cast<size_t>(y) * out.width + x) * 4 + c] = static_cast<std::uint8_t>((3 * closest + beside + 2) / 4);
       }
     }
   }

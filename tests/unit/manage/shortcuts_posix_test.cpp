@@ -7,6 +7,7 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "support/environment_guard.h"
+#include "unit/manage/shortcut_fixture.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -18,31 +19,8 @@ using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 namespace fs = std::filesystem;
 
-// Removes every test hook of the surrounding run, so that a test decides which ones are set.
-void clearTestHooks(EnvironmentGuard& env) {
-  for (const auto& [name, value] : environmentVariables()) {
-    if (name.rfind("CORVEL_LAUNCHER_", 0) == 0 || name.rfind("TOVRIK_TEST_", 0) == 0) env.set(name, std::nullopt);
-  }
-}
-
-// A made-up home with its own desktop and menu folders, and shortcuts named for tests.
-struct DesktopEntryFixture : ::testing::Test {
-  TempFolder root;
-  EnvironmentGuard env;
-  fs::path desktop = root / "Desktop";
-  fs::path menu = root / "menu";
-  fs::path install = root / "Install Here";
-  fs::path launcher = install / "corvel-launcher.exe";
-
-  void SetUp() override {
-    clearTestHooks(env);
-    env.set("HOME", root.path().string());
-    env.set("CORVEL_LAUNCHER_TEST_SHORTCUTS", desktop.string() + "|" + menu.string());
-    writeFile(launcher, "launcher");
-  }
-  fs::path desktopLink() const { return desktop / "project-vantrel.desktop"; }
-  fs::path menuLink() const { return menu / "project-vantrel.desktop"; }
-};
+// Desktop entries: the shortcut file of Linux.
+struct DesktopEntryFixture : ShortcutFixture {};
 
 TEST(ShortcutPlaces, TestHooksNameOrRemoveThePlaces) {
   TempFolder home;
