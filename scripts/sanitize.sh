@@ -46,14 +46,16 @@ for kind in "${kinds[@]}"; do
     # mapped, so no rule by library name can match them. Kept loaded for the whole run, that memory
     # stays reachable and the leak check sees only real leaks. (The sanitizer's link-order check
     # would refuse a preloaded library ahead of its own runtime; the driver intercepts nothing.)
-    # SDL's probe for a Wayland display loads and unloads the Wayland client library the same way.
+    # SDL's probe for a Wayland display loads and unloads the Wayland client library the same way,
+    # and its 2-D renderer (the installer window) Mesa's EGL library.
     libraries=/usr/lib/$(gcc -print-multiarch)
     driver=$libraries/dri/swrast_dri.so
     wayland=$libraries/libwayland-client.so.0
-    for library in "$driver" "$wayland"; do
-      [ -f "$library" ] || { echo "$library is missing (Debian packages libgl1-mesa-dri, libwayland-client0)" >&2; exit 1; }
+    egl=$libraries/libEGL_mesa.so.0
+    for library in "$driver" "$wayland" "$egl"; do
+      [ -f "$library" ] || { echo "$library is missing (Debian packages libgl1-mesa-dri, libwayland-client0, libegl-mesa0)" >&2; exit 1; }
     done
-    preload=(LD_PRELOAD="$driver:$wayland")
+    preload=(LD_PRELOAD="$driver:$wayland:$egl")
     export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
   fi
   (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 "${preload[@]}" \

@@ -49,13 +49,15 @@ class HubRun : public ::testing::Test {
   }
 
   fs::path sampleDisc(const std::string& name, const std::vector<std::string>& options) {
+    // In the system's own separators, as the launcher prints the paths it finds.
+    const fs::path disc = (temp / name).make_preferred();
     RunRequest request;
     request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / name).string()};
+    request.arguments = {disc.string()};
     request.arguments.insert(request.arguments.end(), options.begin(), options.end());
     const RunResult made = runProgram(request);
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    return temp / name;
+    return disc;
   }
 
   // An installation made by the launcher itself from the sample disc; returns its launcher.

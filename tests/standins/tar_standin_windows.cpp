@@ -2,7 +2,7 @@
 // one (Wine). It answers as bsdtar does for what the tests and the launcher ask of it:
 //   tar --format zip|ustar|pax -cf ARCHIVE -C FOLDER .   archive the folder's tree
 //   tar -tvf ARCHIVE (also -tzvf)                        list a zip or tar verbosely
-//   tar -xf ARCHIVE -C FOLDER                            unpack a zip of stored entries
+//   tar -xf ARCHIVE -C FOLDER                            unpack a zip of stored or deflated entries
 // Archives hold "./", folders with a trailing slash, regular files, and hard links (tar only).
 // Anything else ends with bsdtar's exit status 1 and a message on standard error.
 #include <windows.h>
@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "stb_image.h"
 #include "unit/update/zip_bytes.h"
 
 namespace {
@@ -196,7 +198,7 @@ int listTar(const std::string& bytes) {
   return 0;
 }
 
-// ---- zip (stored entries) ----
+// ---- zip (stored and deflated entries) ----
 
 std::uint32_t read16(const std::string& bytes, size_t at) {
   return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
@@ -240,6 +242,20 @@ bool zipDirectory(const std::string& bytes, std::vector<ZipItem>& items) {
   return true;
 }
 
+// A deflated entry's data, unpacked to exactly `size` bytes by stb_image's raw inflate.
+bool inflateRaw(std::string& data, std::uint32_t size) {
+  if (size > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+      data.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    return false;
+  }
+  std::string unpacked(size, '\0');
+  const int made = stbi_zlib_decode_noheader_buffer(unpacked.data(), static_cast<int>(size), data.data(),
+                                                    static_cast<int>(data.size()));
+  if (made != static_cast<int>(size)) return false;
+  data = std::move(unpacked);
+  return true;
+}
+
 int listZip(const std::string& bytes) {
   std::vector<ZipItem> items;
   if (!zipDirectory(bytes, items)) return failWith("Damaged zip archive");
@@ -266,7 +282,7 @@ int extractZip(const std::string& bytes, const fs::path& destination) {
       fs::create_directories(target, error);
       continue;
     }
-    if ((item.mode >> 12) == 012 || item.method != 0) {
+    if ((item.mode >> 12) == 012 || (item.method != 0 && item.method != 8)) {
       status = failWith(item.name + ": Unsupported ZIP entry");
       continue;
     }
@@ -276,11 +292,15 @@ int extractZip(const std::string& bytes, const fs::path& destination) {
       continue;
     }
     const size_t start = local + 30 + read16(bytes, local + 26) + read16(bytes, local + 28);
-    if (item.packed != item.size || start + item.size > bytes.size()) {
+    if ((item.method == 0 && item.packed != item.size) || start + item.packed > bytes.size()) {
       status = failWith(item.name + ": Truncated ZIP file data");
       continue;
     }
-    const std::string data = bytes.substr(start, item.size);
+    std::string data = bytes.substr(start, item.packed);
+    if (item.method == 8 && !inflateRaw(data, item.size)) {
+      status = failWith(item.name + ": Invalid ZIP compressed data");
+      continue;
+    }
     if (crc32(data) != item.crc) {
       status = failWith(item.name + ": ZIP bad CRC");
       continue;

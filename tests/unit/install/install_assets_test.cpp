@@ -11,6 +11,7 @@
 #include "install/install_assets.h"
 #include "platform/interrupt.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 #include "support/process_ids.h"
 #include "support/temp_folder.h"
 #include "unit/install/disc_builder.h"
@@ -229,7 +230,7 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
     std::function<void(const std::filesystem::path&, std::uint64_t)> change;
     std::string error;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
       {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
       {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
@@ -237,10 +238,13 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
       {"a large file cut short", "big", 7 * 1048576,
        [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
        "Extraction failed: No se pudo releer big completo para verificarlo."},
-      {"a small file removed", "gamePrms.bin", 0,
-       [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
-       "Extraction failed: No se pudo releer gamePrms.bin para verificarlo."},
   };
+  // Windows refuses to remove a file that the writing still holds open.
+  if (std::string(systemName()) != "Windows") {
+    cases.push_back({"a small file removed", "gamePrms.bin", 0,
+                     [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
+                     "Extraction failed: No se pudo releer gamePrms.bin para verificarlo."});
+  }
   const std::vector<std::pair<unsigned, std::string>> entries = {{20, nativePath("dataDir")},
                                                                   {40, nativePath("dataDir/parms")},
                                                                   {60, nativePath("dataDir/parms/gamePrms.bin")},
