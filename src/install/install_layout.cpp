@@ -98,12 +98,16 @@ bool commitExecutable(const fs::path& destination, const std::string& role, std:
   if (!fs::exists(fs::symlink_status(destination, ignored))) return commit(destination, error);
 
   fs::remove(old, ignored);
-  fs::create_hard_link(destination, old, error);
-  if (!error) {
-    killPoint("finish:" + role + "-kept-as-old");
-    fs::rename(part, destination, error);
-    if (!error) return true;
-    fs::remove(old, ignored);  // only a second name of the file still in place
+  // A file that a running program maps (Windows: the launcher updating itself) can be renamed but
+  // neither replaced nor, once it has a second name, have that name removed: it is moved aside.
+  if (!isFileInUse(destination)) {
+    fs::create_hard_link(destination, old, error);
+    if (!error) {
+      killPoint("finish:" + role + "-kept-as-old");
+      fs::rename(part, destination, error);
+      if (!error) return true;
+      fs::remove(old, ignored);  // only a second name of the file still in place
+    }
   }
   fs::rename(destination, old, ignored);
   killPoint("finish:" + role + "-moved-aside");

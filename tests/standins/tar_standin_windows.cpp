@@ -248,6 +248,9 @@ bool inflateRaw(std::string& data, std::uint32_t size) {
       data.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     return false;
   }
+  // stb's reader fetches bits ahead and takes the input's end for damage when a short stream ends
+  // within its look-ahead: bytes after the stream's last block are never decoded, so a few are added.
+  data.append(16, '\0');
   std::string unpacked(size, '\0');
   const int made = stbi_zlib_decode_noheader_buffer(unpacked.data(), static_cast<int>(size), data.data(),
                                                     static_cast<int>(data.size()));
