@@ -36,8 +36,10 @@ ImTextureID textureId(const Texture& texture) {
 ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
 
 // One slide over the whole display, panned and zoomed for progress p (0..1) of its motion.
+// Draws one slide over the whole display; its alpha runs from `alphaTop` at the top edge to
+// `alphaBottom` at the bottom.
 void drawSlide(ImDrawList* list, const Texture& picture, const PanZoom& motion, float p, ImVec2 display,
-               int alpha) {
+               int alphaTop, int alphaBottom) {
   const float e = smoothstep(p);
   const float zoom = motion.zoomFrom + (motion.zoomTo - motion.zoomFrom) * e;
   const ImVec2 pan(motion.panFrom.x + (motion.panTo.x - motion.panFrom.x) * e,
@@ -49,8 +51,17 @@ void drawSlide(ImDrawList* list, const Texture& picture, const PanZoom& motion, 
   part.x /= zoom;
   part.y /= zoom;
   const ImVec2 centre(0.5f + (0.5f - part.x / 2) * pan.x, 0.5f + (0.5f - part.y / 2) * pan.y);
-  list->AddImage(textureId(picture), ImVec2(0, 0), display, ImVec2(centre.x - part.x / 2, centre.y - part.y / 2),
-                 ImVec2(centre.x + part.x / 2, centre.y + part.y / 2), IM_COL32(255, 255, 255, alpha));
+  const ImVec2 uvMin(centre.x - part.x / 2, centre.y - part.y / 2), uvMax(centre.x + part.x / 2, centre.y + part.y / 2);
+  const ImU32 top = IM_COL32(255, 255, 255, alphaTop), bottom = IM_COL32(255, 255, 255, alphaBottom);
+  list->PushTextureID(textureId(picture));
+  list->PrimReserve(6, 4);
+  const auto first = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+  for (const int corner : {0, 1, 2, 0, 2, 3}) list->PrimWriteIdx(static_cast<ImDrawIdx>(first + corner));
+  list->PrimWriteVtx(ImVec2(0, 0), uvMin, top);
+  list->PrimWriteVtx(ImVec2(display.x, 0), ImVec2(uvMax.x, uvMin.y), top);
+  list->PrimWriteVtx(display, uvMax, bottom);
+  list->PrimWriteVtx(ImVec2(0, display.y), ImVec2(uvMin.x, uvMax.y), bottom);
+  list->PopTextureID();
 }
 
 // A filled ellipse rotated by `angle` (ImGui 1.86 has no ellipse of its own).
@@ -214,23 +225,37 @@ Texture makeBannerTexture(int targetHeight) {
 
 void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, float dt) {
   const ImU32 top = rgba(9, 34, 14, 255), bottom = rgba(28, 84, 36, 255);
-  list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
-
   const int slideCount = static_cast<int>(artwork.slides.size());
-  if (slideCount > 0 && display.x > 0 && display.y > 0) {
+  if (slideCount == 0 || display.x <= 0 || display.y <= 0) {
+    list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
+  } else {
     Slideshow& show = artwork.show;
     advanceSlideshow(show, slideCount, dt);
     const int current = show.index % slideCount;
-    drawSlide(list, artwork.slides[current], show.current, std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f),
-              display, 255);
-    if (show.timer > kSlideOverlap) {
-      const float since = show.timer - kSlideOverlap;
-      const float fade = smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f));
-      drawSlide(list, artwork.slides[(current + 1) % slideCount], show.next,
-                std::clamp(since / kSlideMotionTime, 0.0f, 1.0f), display, static_cast<int>(255 * fade));
+    const Texture& shown = artwork.slides[current];
+    const float motion = std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f);
+    constexpr int kVeilTopAlpha = 165, kVeilBottomAlpha = 195;
+    const ImU32 veilTop = rgba(6, 30, 10, kVeilTopAlpha), veilBottom = rgba(14, 54, 20, kVeilBottomAlpha);
+    // Every layer over the whole window costs a software renderer a full fill, so an opaque slide
+    // covers the gradient instead of being drawn over it, and outside a cross-fade the veil goes
+    // underneath: its colour first, then the slide letting it through by the veil's alpha, which
+    // blends to the same picture as the slide under the veil.
+    if (shown.opaque && show.timer <= kSlideOverlap) {
+      list->AddRectFilledMultiColor(ImVec2(0, 0), display, veilTop | IM_COL32_A_MASK, veilTop | IM_COL32_A_MASK,
+                                    veilBottom | IM_COL32_A_MASK, veilBottom | IM_COL32_A_MASK);
+      drawSlide(list, shown, show.current, motion, display, 255 - kVeilTopAlpha, 255 - kVeilBottomAlpha);
+    } else {
+      if (!shown.opaque) list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
+      drawSlide(list, shown, show.current, motion, display, 255, 255);
+      if (show.timer > kSlideOverlap) {
+        const float since = show.timer - kSlideOverlap;
+        const int fade =
+            static_cast<int>(255 * smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f)));
+        drawSlide(list, artwork.slides[(current + 1) % slideCount], show.next,
+                  std::clamp(since / kSlideMotionTime, 0.0f, 1.0f), display, fade, fade);
+      }
+      list->AddRectFilledMultiColor(ImVec2(0, 0), display, veilTop, veilTop, veilBottom, veilBottom);
     }
-    const ImU32 veilTop = rgba(6, 30, 10, 165), veilBottom = rgba(14, 54, 20, 195);
-    list->AddRectFilledMultiColor(ImVec2(0, 0), display, veilTop, veilTop, veilBottom, veilBottom);
   }
 
   // The glow: six light-green circles of alpha 0.025, radius 0.09 H x i for i = 6 down to 1,

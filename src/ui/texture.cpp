@@ -96,6 +96,10 @@ Texture makeTexture(const DecodedImage& image, int targetHeight) {
                sized.pixels.data());
   texture.width = sized.width;
   texture.height = sized.height;
+  texture.opaque = true;
+  for (size_t alpha = 3; alpha < sized.pixels.size() && texture.opaque; alpha += 4) {
+    texture.opaque = sized.pixels[alpha] == 255;
+  }
   return texture;
 }
 

@@ -22,6 +22,7 @@ struct Texture {
   unsigned id = 0;
   int width = 0;
   int height = 0;
+  bool opaque = false;  // every pixel's alpha is 255
 };
 
 // The halving rule: while twice the target height is below the image's height and the image is
