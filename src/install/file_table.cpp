@@ -312,7 +312,7 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
     if (entry.isDirectory) {
       std::error_code folderError;
       std::filesystem::create_directories(path, folderError);
-      if (folderError) return fail(error, "No se pudo crear " + pathText(path) + ": " + systemMessage(folderError));
+      if (folderError) return fail(error, "Could not create " + pathText(path) + ": " + systemMessage(folderError));
       folders.push_back({entry.word8, path, relative});
       continue;
     }

@@ -102,7 +102,7 @@ void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
     sha256Init(hash_);
     lock.lock();
     if (job != job_) return;  // dropped for a newer file meanwhile
-    if (!file_.is_open()) end(true, "No se pudo releer " + name_ + " para verificarlo.");
+    if (!file_.is_open()) end(true, "Could not read " + name_ + " back to verify it.");
     return;
   }
   if (verified_ >= size_) {
@@ -115,9 +115,9 @@ void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
     again.close();
     lock.lock();
     if (job != job_) return;
-    if (!opened) return end(true, "No se pudo releer " + name_ + " para verificarlo.");
+    if (!opened) return end(true, "Could not read " + name_ + " back to verify it.");
     if (length < 0 || static_cast<std::uint64_t>(length) < size_) {
-      return end(true, "No se pudo releer " + name_ + " completo para verificarlo.");
+      return end(true, "Could not read all of " + name_ + " back to verify it.");
     }
     digest_ = sha256Final(hash_);
     return end(false, {});
@@ -135,7 +135,7 @@ void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   if (job != job_) return;
   if (cancelled) return end(true, kExtractionCancelled);
-  if (!complete) return end(true, "No se pudo releer " + name_ + " completo para verificarlo.");
+  if (!complete) return end(true, "Could not read all of " + name_ + " back to verify it.");
   verified_ += piece;
   workDone_.notify_all();
 }

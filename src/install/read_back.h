@@ -62,7 +62,7 @@ class ReadBackWorker {
   void closed();
 
   // Waits until the whole file has been read back: true with the digest of what was read, or
-  // false with the sentence saying why it could not be read ("No se pudo releer ...", or
+  // false with the sentence saying why it could not be read ("Could not read ... back", or
   // kExtractionCancelled after a stop request).
   bool finish(Sha256Digest& digest, std::string& error);
 

@@ -216,7 +216,7 @@ TEST(FileTable, NameClashesAreReportedNotMerged) {
   std::string error;
   // A folder where a file of that name was already written, and a file where a folder is.
   EXPECT_FALSE(extractBytes(buildDisc({{1, "x", false, "1"}, {1, "x", true, ""}}), folder / "a", error));
-  EXPECT_EQ(error.rfind("No se pudo crear " + (folder / "a" / "x").string() + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("Could not create " + (folder / "a" / "x").string() + ": ", 0), 0u) << error;
   EXPECT_FALSE(extractBytes(buildDisc({{1, "x", true, ""}, {1, "x", false, "1"}}), folder / "b", error));
   EXPECT_EQ(error, "Could not write " + (folder / "b" / "x").string() + ".");
 }

@@ -237,13 +237,13 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
       {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
       {"a large file cut short", "big", 7 * 1048576,
        [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
-       "Extraction failed: No se pudo releer big completo para verificarlo."},
+       "Extraction failed: Could not read all of big back to verify it."},
   };
   // Windows refuses to remove a file that the writing still holds open.
   if (std::string(systemName()) != "Windows") {
     cases.push_back({"a small file removed", "gamePrms.bin", 0,
                      [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
-                     "Extraction failed: No se pudo releer gamePrms.bin para verificarlo."});
+                     "Extraction failed: Could not read gamePrms.bin back to verify it."});
   }
   const std::vector<std::pair<unsigned, std::string>> entries = {{20, nativePath("dataDir")},
                                                                   {40, nativePath("dataDir/parms")},

@@ -78,7 +78,7 @@ TEST(ReadBackWorker, FilesThatCannotBeReadBackWhole) {
   };
   const std::vector<Case> cases = {
       {"cut short", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 1048576 + 100); },
-       "No se pudo releer data.bin completo para verificarlo."},
+       "Could not read all of data.bin back to verify it."},
   };
   for (const Mode mode : kModes) {
     for (const Case& test : cases) {
@@ -103,7 +103,7 @@ TEST(ReadBackWorker, FilesThatCannotBeReadBackWhole) {
     Sha256Digest digest{};
     std::string error;
     EXPECT_FALSE(worker.finish(digest, error)) << modeName(mode);
-    EXPECT_EQ(error, "No se pudo releer missing.bin para verificarlo.") << modeName(mode);
+    EXPECT_EQ(error, "Could not read missing.bin back to verify it.") << modeName(mode);
   }
 }
 
@@ -117,7 +117,7 @@ TEST(ReadBackWorker, AFileRemovedBeforeItsReadBackPosix) {
     Sha256Digest digest{};
     std::string error;
     EXPECT_FALSE(worker.finish(digest, error)) << modeName(mode);
-    EXPECT_EQ(error, "No se pudo releer data.bin para verificarlo.") << modeName(mode);
+    EXPECT_EQ(error, "Could not read data.bin back to verify it.") << modeName(mode);
   }
 }
 
