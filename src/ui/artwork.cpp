@@ -2,6 +2,8 @@
 
 #include "ui/artwork.h"
 
+#include <SDL_opengl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,11 +37,9 @@ ImTextureID textureId(const Texture& texture) {
 
 ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
 
-// One slide over the whole display, panned and zoomed for progress p (0..1) of its motion.
-// Draws one slide over the whole display; its alpha runs from `alphaTop` at the top edge to
-// `alphaBottom` at the bottom.
-void drawSlide(ImDrawList* list, const Texture& picture, const PanZoom& motion, float p, ImVec2 display,
-               int alphaTop, int alphaBottom) {
+// The part of a slide's picture shown over the whole display, panned and zoomed for progress p
+// (0..1) of its motion: its texture coordinates at the display's top-left and bottom-right.
+std::pair<ImVec2, ImVec2> slideTextureArea(const Texture& picture, const PanZoom& motion, float p, ImVec2 display) {
   const float e = smoothstep(p);
   const float zoom = motion.zoomFrom + (motion.zoomTo - motion.zoomFrom) * e;
   const ImVec2 pan(motion.panFrom.x + (motion.panTo.x - motion.panFrom.x) * e,
@@ -51,17 +51,91 @@ void drawSlide(ImDrawList* list, const Texture& picture, const PanZoom& motion, 
   part.x /= zoom;
   part.y /= zoom;
   const ImVec2 centre(0.5f + (0.5f - part.x / 2) * pan.x, 0.5f + (0.5f - part.y / 2) * pan.y);
-  const ImVec2 uvMin(centre.x - part.x / 2, centre.y - part.y / 2), uvMax(centre.x + part.x / 2, centre.y + part.y / 2);
-  const ImU32 top = IM_COL32(255, 255, 255, alphaTop), bottom = IM_COL32(255, 255, 255, alphaBottom);
-  list->PushTextureID(textureId(picture));
-  list->PrimReserve(6, 4);
-  const auto first = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
-  for (const int corner : {0, 1, 2, 0, 2, 3}) list->PrimWriteIdx(static_cast<ImDrawIdx>(first + corner));
-  list->PrimWriteVtx(ImVec2(0, 0), uvMin, top);
-  list->PrimWriteVtx(ImVec2(display.x, 0), ImVec2(uvMax.x, uvMin.y), top);
-  list->PrimWriteVtx(display, uvMax, bottom);
-  list->PrimWriteVtx(ImVec2(0, display.y), ImVec2(uvMin.x, uvMax.y), bottom);
-  list->PopTextureID();
+  return {ImVec2(centre.x - part.x / 2, centre.y - part.y / 2), ImVec2(centre.x + part.x / 2, centre.y + part.y / 2)};
+}
+
+// A colour with its alpha, each channel 0..1, as the glow and veil arithmetic needs them.
+struct Shade {
+  float r = 0, g = 0, b = 0, a = 1;
+};
+
+ImU32 packed(const Shade& shade) {
+  const auto channel = [](float value) { return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); };
+  return IM_COL32(channel(shade.r), channel(shade.g), channel(shade.b), channel(shade.a));
+}
+
+// A vertical gradient from `top` at y = 0 to `bottom` at y = height, continued in a straight line
+// beyond them (a triangle reaching past the window then interpolates the same colours inside it).
+Shade vertical(const Shade& top, const Shade& bottom, float y, float height) {
+  const float t = y / height;
+  return {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
+          top.a + (bottom.a - top.a) * t};
+}
+
+Shade shade255(int r, int g, int b, int a) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+
+// The glow: six light-green circles of alpha 0.025, radius 0.09 H x i for i = 1..6, centred at
+// (W / 2, 0.55 H), stacked. They split the window into regions under k of them: k = 0 outside every
+// circle (reaching past the window's corners) up to 6 in the middle. `cell(a, b, c, k)` is called for
+// the triangles of every region, so that whatever a region's pixels need is drawn in one layer.
+template <class Cell>
+void forEachGlowTriangle(ImVec2 display, Cell&& cell) {
+  constexpr int kSegments = 64;
+  const ImVec2 centre(display.x / 2, 0.55f * display.y);
+  const float step = 0.09f * display.y;
+  const float reach =
+      std::hypot(std::max(centre.x, display.x - centre.x), std::max(centre.y, display.y - centre.y)) /
+          std::cos(kPi / kSegments) + 1;
+  const auto at = [&](float radius, int i) {
+    const float t = 2 * kPi * static_cast<float>(i % kSegments) / kSegments;
+    return ImVec2(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t));
+  };
+  for (int i = 0; i < kSegments; ++i) {
+    for (int k = 0; k < 6; ++k) {
+      const float outer = k == 0 ? reach : step * static_cast<float>(7 - k), inner = step * static_cast<float>(6 - k);
+      const ImVec2 a = at(outer, i), b = at(outer, i + 1), c = at(inner, i + 1), d = at(inner, i);
+      cell(a, b, c, k);
+      cell(a, c, d, k);
+    }
+    cell(centre, at(step, i), at(step, i + 1), 6);
+  }
+}
+
+// The glow's alpha where k circles overlap, as 8-bit colours hold it.
+float glowAlpha(int k) {
+  const float layer = static_cast<float>(palette::withAlpha(palette::lightGreen, 0.025f) >> IM_COL32_A_SHIFT) / 255;
+  const ImU32 stacked = palette::withAlpha(palette::lightGreen, 1 - std::pow(1 - layer, static_cast<float>(k)));
+  return static_cast<float>(stacked >> IM_COL32_A_SHIFT) / 255;
+}
+
+// The window's first layer is opaque: drawn without blending, the renderer need not read what is
+// under it. The backend's own state comes back after it.
+template <class Draw>
+void drawUnblended(ImDrawList* list, Draw&& draw) {
+  list->AddCallback([](const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }, nullptr);
+  draw();
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+// Draws the glow's regions over the whole window, each vertex coloured by `colour(point, k)`; with
+// a picture, textured by the part of it between uvMin and uvMax stretched over the window.
+template <class Colour>
+void addGlowCells(ImDrawList* list, ImVec2 display, Colour&& colour, const Texture* picture = nullptr,
+                  ImVec2 uvMin = {}, ImVec2 uvMax = {}) {
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  if (picture != nullptr) list->PushTextureID(textureId(*picture));
+  forEachGlowTriangle(display, [&](ImVec2 a, ImVec2 b, ImVec2 c, int k) {
+    list->PrimReserve(3, 3);
+    const auto first = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+    for (int corner = 0; corner < 3; ++corner) list->PrimWriteIdx(static_cast<ImDrawIdx>(first + corner));
+    for (const ImVec2& point : {a, b, c}) {
+      const ImVec2 uv = picture == nullptr ? white
+                                           : ImVec2(uvMin.x + (uvMax.x - uvMin.x) * point.x / display.x,
+                                                    uvMin.y + (uvMax.y - uvMin.y) * point.y / display.y);
+      list->PrimWriteVtx(point, uv, colour(point, k));
+    }
+  });
+  if (picture != nullptr) list->PopTextureID();
 }
 
 // A filled ellipse rotated by `angle` (ImGui 1.86 has no ellipse of its own).
@@ -73,19 +147,6 @@ void addEllipseFilled(ImDrawList* list, ImVec2 centre, ImVec2 radii, float angle
     list->PathLineTo(ImVec2(centre.x + x * c - y * s, centre.y + x * s + y * c));
   }
   list->PathFillConvex(colour);
-}
-
-// A filled ring between two radii, from quads that share their edges.
-void addRingFilled(ImDrawList* list, ImVec2 centre, float inner, float outer, ImU32 colour, int segments) {
-  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-  const auto at = [&](float radius, int i) {
-    const float t = 2 * kPi * i / segments;
-    return ImVec2(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t));
-  };
-  list->PrimReserve(6 * segments, 4 * segments);
-  for (int i = 0; i < segments; ++i) {
-    list->PrimQuadUV(at(outer, i), at(outer, i + 1), at(inner, i + 1), at(inner, i), uv, uv, uv, uv, colour);
-  }
 }
 
 }  // namespace
@@ -224,55 +285,73 @@ Texture makeBannerTexture(int targetHeight) {
 // Background
 
 void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, float dt) {
-  const ImU32 top = rgba(9, 34, 14, 255), bottom = rgba(28, 84, 36, 255);
+  if (display.x <= 0 || display.y <= 0) return;
+  // The picture, from the back: the gradient, the slideshow with its cross-fade, the veil over
+  // the slides, and the glow. A software renderer pays a fill for every layer over the window, so
+  // the layers are merged where the arithmetic of blending allows it: the glow is folded into the
+  // layer under it (the regions of its stacked circles carry what their pixels need), and an
+  // opaque slide outside a cross-fade goes over the veil's colour, letting it through by the veil's
+  // alpha, instead of under the veil. Each vertex gets the colour the layers would have blended to.
+  const Shade gradientTop = shade255(9, 34, 14, 255), gradientBottom = shade255(28, 84, 36, 255);
+  const Shade veilTop = shade255(6, 30, 10, 165), veilBottom = shade255(14, 54, 20, 195);
+  const Shade light{palette::lightGreen.x, palette::lightGreen.y, palette::lightGreen.z, 1};
+
+  // The veil and the glow over it as one layer: alpha 1 - (1 - veil)(1 - glow), and the colour
+  // that blends to the same result.
+  const auto veilAndGlow = [&](ImVec2 point, int k) {
+    const Shade veil = vertical(veilTop, veilBottom, point.y, display.y);
+    const float glow = glowAlpha(k);
+    const float alpha = 1 - (1 - veil.a) * (1 - glow);
+    const auto mix = [&](float v, float l) { return (v * veil.a * (1 - glow) + l * glow) / alpha; };
+    return Shade{mix(veil.r, light.r), mix(veil.g, light.g), mix(veil.b, light.b), alpha};
+  };
+
   const int slideCount = static_cast<int>(artwork.slides.size());
-  if (slideCount == 0 || display.x <= 0 || display.y <= 0) {
-    list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
-  } else {
-    Slideshow& show = artwork.show;
-    advanceSlideshow(show, slideCount, dt);
-    const int current = show.index % slideCount;
-    const Texture& shown = artwork.slides[current];
-    const float motion = std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f);
-    constexpr int kVeilTopAlpha = 165, kVeilBottomAlpha = 195;
-    const ImU32 veilTop = rgba(6, 30, 10, kVeilTopAlpha), veilBottom = rgba(14, 54, 20, kVeilBottomAlpha);
-    // Every layer over the whole window costs a software renderer a full fill, so an opaque slide
-    // covers the gradient instead of being drawn over it, and outside a cross-fade the veil goes
-    // underneath: its colour first, then the slide letting it through by the veil's alpha, which
-    // blends to the same picture as the slide under the veil.
-    if (shown.opaque && show.timer <= kSlideOverlap) {
-      list->AddRectFilledMultiColor(ImVec2(0, 0), display, veilTop | IM_COL32_A_MASK, veilTop | IM_COL32_A_MASK,
-                                    veilBottom | IM_COL32_A_MASK, veilBottom | IM_COL32_A_MASK);
-      drawSlide(list, shown, show.current, motion, display, 255 - kVeilTopAlpha, 255 - kVeilBottomAlpha);
-    } else {
-      if (!shown.opaque) list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
-      drawSlide(list, shown, show.current, motion, display, 255, 255);
-      if (show.timer > kSlideOverlap) {
-        const float since = show.timer - kSlideOverlap;
-        const int fade =
-            static_cast<int>(255 * smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f)));
-        drawSlide(list, artwork.slides[(current + 1) % slideCount], show.next,
-                  std::clamp(since / kSlideMotionTime, 0.0f, 1.0f), display, fade, fade);
-      }
-      list->AddRectFilledMultiColor(ImVec2(0, 0), display, veilTop, veilTop, veilBottom, veilBottom);
-    }
+  if (slideCount == 0) {
+    drawUnblended(list, [&] {
+      addGlowCells(list, display, [&](ImVec2 point, int k) {
+        const Shade under = vertical(gradientTop, gradientBottom, point.y, display.y);
+        const float glow = glowAlpha(k);
+        return packed({under.r * (1 - glow) + light.r * glow, under.g * (1 - glow) + light.g * glow,
+                       under.b * (1 - glow) + light.b * glow, 1});
+      });
+    });
+    return;
   }
 
-  // The glow: six light-green circles of alpha 0.025, radius 0.09 H x i for i = 6 down to 1,
-  // stacked. Drawn as the rings their overlap makes (ring k under k circles, with the alpha of k
-  // layers), so that each pixel is blended once: the same picture at a third of the fill work,
-  // which matters with a software renderer.
-  const ImVec2 centre(display.x / 2, 0.55f * display.y);
-  const float layer = static_cast<float>(palette::withAlpha(palette::lightGreen, 0.025f) >> IM_COL32_A_SHIFT) / 255;
-  for (int k = 1; k <= 6; ++k) {
-    const ImU32 colour = palette::withAlpha(palette::lightGreen, 1 - std::pow(1 - layer, static_cast<float>(k)));
-    const float outer = 0.09f * display.y * (7 - k);
-    if (k < 6) {
-      addRingFilled(list, centre, 0.09f * display.y * (6 - k), outer, colour, 64);
-    } else {
-      list->AddCircleFilled(centre, outer, colour, 64);
-    }
+  Slideshow& show = artwork.show;
+  advanceSlideshow(show, slideCount, dt);
+  const int current = show.index % slideCount;
+  const Texture& shown = artwork.slides[current];
+  const auto [uvMin, uvMax] =
+      slideTextureArea(shown, show.current, std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f), display);
+  if (shown.opaque && show.timer <= kSlideOverlap) {
+    drawUnblended(list, [&] {
+      addGlowCells(list, display, [&](ImVec2 point, int k) {
+        Shade under = veilAndGlow(point, k);
+        under.a = 1;
+        return packed(under);
+      });
+    });
+    addGlowCells(
+        list, display, [&](ImVec2 point, int k) { return packed({1, 1, 1, 1 - veilAndGlow(point, k).a}); }, &shown,
+        uvMin, uvMax);
+    return;
   }
+  if (!shown.opaque) {
+    const ImU32 top = packed(gradientTop), bottom = packed(gradientBottom);
+    list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
+  }
+  list->AddImage(textureId(shown), ImVec2(0, 0), display, uvMin, uvMax);
+  if (show.timer > kSlideOverlap) {
+    const float since = show.timer - kSlideOverlap;
+    const int fade = static_cast<int>(255 * smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f)));
+    const Texture& next = artwork.slides[(current + 1) % slideCount];
+    const auto [nextMin, nextMax] =
+        slideTextureArea(next, show.next, std::clamp(since / kSlideMotionTime, 0.0f, 1.0f), display);
+    list->AddImage(textureId(next), ImVec2(0, 0), display, nextMin, nextMax, IM_COL32(255, 255, 255, fade));
+  }
+  addGlowCells(list, display, [&](ImVec2 point, int k) { return packed(veilAndGlow(point, k)); });
 }
 
 // ---------------------------------------------------------------------------------------------
