@@ -117,25 +117,16 @@ void drawUnblended(ImDrawList* list, Draw&& draw) {
   list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
-// Draws the glow's regions over the whole window, each vertex coloured by `colour(point, k)`; with
-// a picture, textured by the part of it between uvMin and uvMax stretched over the window.
+// Draws the glow's regions over the whole window, each vertex coloured by `colour(point, k)`.
 template <class Colour>
-void addGlowCells(ImDrawList* list, ImVec2 display, Colour&& colour, const Texture* picture = nullptr,
-                  ImVec2 uvMin = {}, ImVec2 uvMax = {}) {
+void addGlowCells(ImDrawList* list, ImVec2 display, Colour&& colour) {
   const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
-  if (picture != nullptr) list->PushTextureID(textureId(*picture));
   forEachGlowTriangle(display, [&](ImVec2 a, ImVec2 b, ImVec2 c, int k) {
     list->PrimReserve(3, 3);
     const auto first = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
     for (int corner = 0; corner < 3; ++corner) list->PrimWriteIdx(static_cast<ImDrawIdx>(first + corner));
-    for (const ImVec2& point : {a, b, c}) {
-      const ImVec2 uv = picture == nullptr ? white
-                                           : ImVec2(uvMin.x + (uvMax.x - uvMin.x) * point.x / display.x,
-                                                    uvMin.y + (uvMax.y - uvMin.y) * point.y / display.y);
-      list->PrimWriteVtx(point, uv, colour(point, k));
-    }
+    for (const ImVec2& point : {a, b, c}) list->PrimWriteVtx(point, white, colour(point, k));
   });
-  if (picture != nullptr) list->PopTextureID();
 }
 
 // A filled ellipse rotated by `angle` (ImGui 1.86 has no ellipse of its own).
@@ -289,9 +280,9 @@ void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, floa
   // The picture, from the back: the gradient, the slideshow with its cross-fade, the veil over
   // the slides, and the glow. A software renderer pays a fill for every layer over the window, so
   // the layers are merged where the arithmetic of blending allows it: the glow is folded into the
-  // layer under it (the regions of its stacked circles carry what their pixels need), and an
-  // opaque slide outside a cross-fade goes over the veil's colour, letting it through by the veil's
-  // alpha, instead of under the veil. Each vertex gets the colour the layers would have blended to.
+  // layer under it (each region of its stacked circles gets the colour and alpha that blend to the
+  // same result), an opaque slide hides the gradient, and the window's first layer, being opaque,
+  // is drawn without blending.
   const Shade gradientTop = shade255(9, 34, 14, 255), gradientBottom = shade255(28, 84, 36, 255);
   const Shade veilTop = shade255(6, 30, 10, 165), veilBottom = shade255(14, 54, 20, 195);
   const Shade light{palette::lightGreen.x, palette::lightGreen.y, palette::lightGreen.z, 1};
@@ -325,24 +316,14 @@ void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, floa
   const Texture& shown = artwork.slides[current];
   const auto [uvMin, uvMax] =
       slideTextureArea(shown, show.current, std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f), display);
-  if (shown.opaque && show.timer <= kSlideOverlap) {
-    drawUnblended(list, [&] {
-      addGlowCells(list, display, [&](ImVec2 point, int k) {
-        Shade under = veilAndGlow(point, k);
-        under.a = 1;
-        return packed(under);
-      });
-    });
-    addGlowCells(
-        list, display, [&](ImVec2 point, int k) { return packed({1, 1, 1, 1 - veilAndGlow(point, k).a}); }, &shown,
-        uvMin, uvMax);
-    return;
-  }
-  if (!shown.opaque) {
+  const auto drawShown = [&] { list->AddImage(textureId(shown), ImVec2(0, 0), display, uvMin, uvMax); };
+  if (shown.opaque) {
+    drawUnblended(list, drawShown);  // it covers the gradient
+  } else {
     const ImU32 top = packed(gradientTop), bottom = packed(gradientBottom);
     list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
+    drawShown();
   }
-  list->AddImage(textureId(shown), ImVec2(0, 0), display, uvMin, uvMax);
   if (show.timer > kSlideOverlap) {
     const float since = show.timer - kSlideOverlap;
     const int fade = static_cast<int>(255 * smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f)));
