@@ -33,6 +33,9 @@ bool parseCisoHeader(std::span<const std::uint8_t> header, CisoLayout& layout, s
   if (header.size() < kCisoHeaderSize) {
     return fail(error, "This CISO image is cut short: its header is incomplete.");
   }
+  if (std::memcmp(header.data(), kCisoMagic, sizeof kCisoMagic) != 0) {
+    return fail(error, "This file is not a CISO image: it does not begin with \"CISO\".");
+  }
   const std::uint32_t blockSize = loadLittleEndian32(header.data() + 4);
   if (blockSize < kCisoMinBlockSize || blockSize > kCisoMaxBlockSize || !isPowerOfTwo(blockSize)) {
     return fail(error, "This CISO image has an invalid block size (" + std::to_string(blockSize) +
@@ -84,9 +87,7 @@ bool CisoStreamBuf::open(const std::filesystem::path& path, std::string& error) 
   const auto got = static_cast<std::size_t>(std::max<std::streamsize>(file_.gcount(), 0));
   file_.clear();
   filePosition_ = -1;
-  if (got < kCisoHeaderSize || std::memcmp(header.data(), kCisoMagic, sizeof kCisoMagic) != 0) {
-    return fail(error, "This CISO image is cut short: its header is incomplete.");
-  }
+  header.resize(got);
   if (!parseCisoHeader(header, layout_, error)) return false;
 
   buffer_.assign(kBufferSize, 0);

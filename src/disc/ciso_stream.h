@@ -49,7 +49,7 @@ struct CisoLayout {
 // True only when the file opens and its first four bytes are "CISO".
 bool isCisoFile(const std::filesystem::path& path);
 
-// Parses the 32768 header bytes (fewer count as a header cut short).
+// Parses the 32768 header bytes, "CISO" first (fewer count as a header cut short).
 bool parseCisoHeader(std::span<const std::uint8_t> header, CisoLayout& layout, std::string& error);
 
 // A read-only stream buffer over a CISO image that reads as the flat disc. Small reads go through

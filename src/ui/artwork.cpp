@@ -314,9 +314,9 @@ void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, floa
   advanceSlideshow(show, slideCount, dt);
   const int current = show.index % slideCount;
   const Texture& shown = artwork.slides[current];
-  const auto [uvMin, uvMax] =
+  const std::pair<ImVec2, ImVec2> area =
       slideTextureArea(shown, show.current, std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f), display);
-  const auto drawShown = [&] { list->AddImage(textureId(shown), ImVec2(0, 0), display, uvMin, uvMax); };
+  const auto drawShown = [&] { list->AddImage(textureId(shown), ImVec2(0, 0), display, area.first, area.second); };
   if (shown.opaque) {
     drawUnblended(list, drawShown);  // it covers the gradient
   } else {

@@ -110,6 +110,11 @@ TEST(CisoHeader, RefusesEmptyMapsAndShortHeaders) {
   EXPECT_FALSE(parseCisoHeader(std::span(reinterpret_cast<const std::uint8_t*>(full.data()), kCisoHeaderSize - 1),
                                layout, error));
   EXPECT_EQ(error, "This CISO image is cut short: its header is incomplete.");
+  std::string otherMagic = full;
+  otherMagic[0] = 'B';
+  EXPECT_FALSE(parseCisoHeader(std::span(reinterpret_cast<const std::uint8_t*>(otherMagic.data()), kCisoHeaderSize),
+                               layout, error));
+  EXPECT_EQ(error, "This file is not a CISO image: it does not begin with \"CISO\".");
 }
 
 TEST(CisoStream, OpenErrors) {
