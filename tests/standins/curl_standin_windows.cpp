@@ -24,25 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/wide.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
+std::string utf8(const std::wstring& text) { return tovrik::launcher::windows::narrow(text); }
 
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
+std::wstring wide(const std::string& text) { return tovrik::launcher::windows::widen(text); }
 
 std::optional<std::string> knob(const wchar_t* name) {
   wchar_t value[32768];

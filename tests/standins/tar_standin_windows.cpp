@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/wide.h"
 #include "stb_image.h"
 #include "unit/update/zip_bytes.h"
 
@@ -50,21 +51,9 @@ bool writeWhole(const fs::path& path, const std::string& bytes) {
   return std::fclose(file) == 0 && written;
 }
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
+std::string utf8(const std::wstring& text) { return tovrik::launcher::windows::narrow(text); }
 
-fs::path fromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return fs::path(out);
-}
+fs::path fromUtf8(const std::string& text) { return fs::path(tovrik::launcher::windows::widen(text)); }
 
 // One entry of the tree: its name in the archive ("./vr/actions.json"), and for a file that shares
 // its data with an earlier one (a hard link), that one's name.
