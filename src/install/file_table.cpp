@@ -84,6 +84,13 @@ const char* const kWrittenIncorrectly =
     "means a problem with the storage -- a failing USB stick, a drive with errors -- or that it ran out of room. Try "
     "installing to another drive.";
 
+// Each piece goes to the system in writes of this size. On Linux 6.x with ext4 a write of 1 MiB
+// gets its page cache in large blocks, which on a virtual machine that hands freed memory back to
+// its host fills several times more slowly than small ones: 1.4 GB written in 1 MiB calls took
+// 3.1-4.3 s of system time, in 128 KiB calls 0.47 s (dd, same machine, same cache state). Smaller
+// calls cost nothing measurable elsewhere.
+constexpr std::size_t kWriteCall = 131072;
+
 // Set only by tests, before an extraction starts.
 WrittenPieceHook writtenPieceHook;
 
@@ -145,7 +152,7 @@ class TreeWriter {
     if (ahead_.buffer != nullptr) {
       const FirstPiece first = std::exchange(ahead_, {});
       if (interruptRequested()) return fail(error, kExtractionCancelled);
-      if (!first.complete) return fail(error, "Lectura incompleta al extraer " + name + ".");
+      if (!first.complete) return fail(error, "Could not read all of " + name + " from the disc image.");
       if (!writePiece(out, path, first.buffer, first.length, done, name, error)) return false;
     } else {
       disc_.clear();
@@ -157,13 +164,13 @@ class TreeWriter {
       char* buffer = hasher_.borrow();
       disc_.read(buffer, static_cast<std::streamsize>(piece));
       if (disc_.gcount() != static_cast<std::streamsize>(piece)) {
-        return fail(error, "Lectura incompleta al extraer " + name + ".");
+        return fail(error, "Could not read all of " + name + " from the disc image.");
       }
       if (!writePiece(out, path, buffer, piece, done, name, error)) return false;
     }
     out.close();
     if (!out) {
-      return fail(error, "Could not finish writing " + name + ": comprueba el espacio libre en el destino.");
+      return fail(error, "Could not finish writing " + name + ": check the free space on the destination.");
     }
     hasher_.endFile();
     if (readBack_) readBack_->closed();
@@ -186,8 +193,11 @@ class TreeWriter {
   // Writes a piece at `done`, then hands it to the hasher and the read-back.
   bool writePiece(std::ofstream& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
                   std::uint64_t& done, const std::string& name, std::string& error) {
-    if (!out.write(buffer, static_cast<std::streamsize>(piece))) {
-      return fail(error, "Escritura incompleta al extraer " + name + ".");
+    for (std::size_t at = 0; at < piece; at += kWriteCall) {
+      const std::size_t length = std::min(kWriteCall, piece - at);
+      if (!out.write(buffer + at, static_cast<std::streamsize>(length))) {
+        return fail(error, "Could not write all of " + name + ": check the free space on the destination.");
+      }
     }
     hasher_.hand(buffer, piece);
     if (writtenPieceHook) writtenPieceHook(path, done, piece);
