@@ -57,6 +57,8 @@ fi
 if wants install || wants cold; then
   # A full-size disc with about 1.3 GB of file data.
   "$build/tools/sample-disc" "$data/disc.iso" --full-size --file-size 1300000000
+  # Written back to the drive now, not by the kernel while the workloads are timed.
+  sync
 fi
 if wants install; then
   load

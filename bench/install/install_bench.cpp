@@ -144,9 +144,15 @@ int main(int argc, char** argv) {
   const double witTime = tovrik::bench::median(times[2]);
   std::printf("install: %s (%.0f MiB), %s page cache, median of %d rounds\n", image.filename().c_str(),
               static_cast<double>(std::filesystem::file_size(image)) / 1048576.0, cold ? "cold" : "warm", rounds);
-  std::printf("  cp + openssl dgst -sha256 x2   %.3f s\n", reference);
-  std::printf("  installAssets                  %.3f s\n", extraction);
-  std::printf("  wit extract                    %.3f s\n", witTime);
+  // The median, then every round: the writes swing with the machine's memory, and the spread shows it.
+  const auto line = [](const char* label, double value, const std::vector<double>& series) {
+    std::printf("  %-30s %.3f s  (rounds:", label, value);
+    for (const double seconds : series) std::printf(" %.2f", seconds);
+    std::printf(")\n");
+  };
+  line("cp + openssl dgst -sha256 x2", reference, times[0]);
+  line("installAssets", extraction, times[1]);
+  line("wit extract", witTime, times[2]);
   if (cold) {
     std::printf("  time ratio installAssets/(cp + 2 x openssl) = %.2f (cold: reported, no target)\n",
                 extraction / reference);

@@ -99,14 +99,14 @@ bool commitExecutable(const fs::path& destination, const std::string& role, std:
 
   fs::remove(old, ignored);
   // A file that a running program maps (Windows: the launcher updating itself) can be renamed but
-  // neither replaced nor, once it has a second name, have that name removed: it is moved aside.
+  // not replaced: it is moved aside. Any other keeps its bytes under the .old name while the new
+  // file is renamed over it, so the executable is never missing.
   if (!isFileInUse(destination)) {
-    fs::create_hard_link(destination, old, error);
-    if (!error) {
+    if (keepPreviousExecutable(destination, old, error)) {
       killPoint("finish:" + role + "-kept-as-old");
       fs::rename(part, destination, error);
       if (!error) return true;
-      fs::remove(old, ignored);  // only a second name of the file still in place
+      fs::remove(old, ignored);  // the bytes still stand under the executable's own name
     }
   }
   fs::rename(destination, old, ignored);

@@ -18,6 +18,15 @@ bool isFileInUse(const std::filesystem::path& path);
 bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
                       std::error_code& error);
 
+// Gives an executable's present bytes the name `previous` while a new file is renamed over it,
+// so that the program stays reachable at one of the two names at every moment. A second name of
+// the same file where a name can be removed while the program runs (Linux: a hard link); an
+// independent copy on Windows, where no name of a running program's file can be removed and a
+// linked `previous` would stay until the program ends. On failure `previous` may be left partial
+// (or absent): it is only ever kept while the executable itself is missing.
+bool keepPreviousExecutable(const std::filesystem::path& executable, const std::filesystem::path& previous,
+                            std::error_code& error);
+
 // Whether both paths name the same existing file or folder (by the file system's identity, not
 // by text). Windows' C library gives no identity, so the Windows form asks the file system.
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second);

@@ -169,6 +169,13 @@ bool flushDescriptor(int fd, bool folder, std::error_code& error) {
 
 }  // namespace
 
+bool keepPreviousExecutable(const std::filesystem::path& executable, const std::filesystem::path& previous,
+                            std::error_code& error) {
+  error.clear();
+  std::filesystem::create_hard_link(executable, previous, error);
+  return !error;
+}
+
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
   std::error_code error;
   return std::filesystem::equivalent(first, second, error) && !error;

@@ -87,6 +87,11 @@ bool fileIdentity(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION&
 
 }  // namespace
 
+bool keepPreviousExecutable(const std::filesystem::path& executable, const std::filesystem::path& previous,
+                            std::error_code& error) {
+  return copyFileContents(executable, previous, error);
+}
+
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
   BY_HANDLE_FILE_INFORMATION one{};
   BY_HANDLE_FILE_INFORMATION other{};

@@ -27,5 +27,24 @@ TEST(CopyFileContents, CopiesEveryByteAndTheExecutableBit) {
   EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
 }
 
+// The previous version keeps its bytes when a new file is renamed over the executable, and its
+// name can be removed on its own (the start's housekeeping does; the KillRun tests check it while
+// the new launcher runs).
+TEST(KeepPreviousExecutable, KeepsTheBytesThroughAReplacement) {
+  TempFolder temp;
+  writeFile(temp / "game.exe", "version 1");
+  writeFile(temp / "game.exe.part", "version 2");
+  std::error_code error;
+  ASSERT_TRUE(keepPreviousExecutable(temp / "game.exe", temp / "game.exe.old", error)) << error.message();
+  std::filesystem::rename(temp / "game.exe.part", temp / "game.exe");
+  EXPECT_EQ(readFile(temp / "game.exe"), "version 2");
+  EXPECT_EQ(readFile(temp / "game.exe.old"), "version 1");
+  EXPECT_TRUE(std::filesystem::remove(temp / "game.exe.old"));
+  EXPECT_EQ(readFile(temp / "game.exe"), "version 2");
+
+  EXPECT_FALSE(keepPreviousExecutable(temp / "missing.exe", temp / "missing.exe.old", error));
+  EXPECT_TRUE(error);
+}
+
 }  // namespace
 }  // namespace tovrik::launcher
