@@ -16,6 +16,7 @@
 #include "ui/embedded_resources.h"
 #include "ui/pill_look.h"
 #include "ui/style.h"
+#include "ui/veiled_slides.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -117,16 +118,23 @@ void drawUnblended(ImDrawList* list, Draw&& draw) {
   list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
-// Draws the glow's regions over the whole window, each vertex coloured by `colour(point, k)`.
-template <class Colour>
-void addGlowCells(ImDrawList* list, ImVec2 display, Colour&& colour) {
-  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+// Draws the glow's regions over the whole window, each vertex coloured by `colour(point, k)` and
+// given the texture coordinate `uv(point)`.
+template <class Colour, class Uv>
+void addGlowCells(ImDrawList* list, ImVec2 display, Colour&& colour, Uv&& uv) {
   forEachGlowTriangle(display, [&](ImVec2 a, ImVec2 b, ImVec2 c, int k) {
     list->PrimReserve(3, 3);
     const auto first = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
     for (int corner = 0; corner < 3; ++corner) list->PrimWriteIdx(static_cast<ImDrawIdx>(first + corner));
-    for (const ImVec2& point : {a, b, c}) list->PrimWriteVtx(point, white, colour(point, k));
+    for (const ImVec2& point : {a, b, c}) list->PrimWriteVtx(point, uv(point), colour(point, k));
   });
+}
+
+// The same, untextured (the font atlas's white pixel).
+template <class Colour>
+void addGlowCells(ImDrawList* list, ImVec2 display, Colour&& colour) {
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  addGlowCells(list, display, colour, [&](ImVec2) { return white; });
 }
 
 // A filled ellipse rotated by `angle` (ImGui 1.86 has no ellipse of its own).
@@ -172,7 +180,7 @@ void startSlideshow(Slideshow& show) {
 }
 
 void advanceSlideshow(Slideshow& show, int slideCount, float dt) {
-  if (slideCount <= 0) return;
+  if (slideCount <= 0 || show.held) return;
   show.timer += dt;
   if (show.timer >= kSlideChange) {
     show.timer -= kSlideOverlap;
@@ -316,6 +324,39 @@ void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, floa
   const Texture& shown = artwork.slides[current];
   const std::pair<ImVec2, ImVec2> area =
       slideTextureArea(shown, show.current, std::clamp(show.timer / kSlideMotionTime, 0.0f, 1.0f), display);
+  const bool fading = show.timer > kSlideOverlap;
+  const Texture& next = artwork.slides[(current + 1) % slideCount];
+  std::pair<ImVec2, ImVec2> nextArea;
+  int fade = 0;
+  if (fading) {
+    const float since = show.timer - kSlideOverlap;
+    fade = static_cast<int>(255 * smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f)));
+    nextArea = slideTextureArea(next, show.next, std::clamp(since / kSlideMotionTime, 0.0f, 1.0f), display);
+  }
+  const auto veilColour = [&](ImVec2 point, int k) { return packed(veilAndGlow(point, k)); };
+
+  // Opaque slides and the veil in one pass: the veil's triangles sample the slides themselves.
+  if (shown.opaque && (!fading || next.opaque) && !artwork.drawInLayers && veiledSlidesAvailable()) {
+    const ImVec2 size(area.second.x - area.first.x, area.second.y - area.first.y);
+    VeiledSlides pass;
+    pass.shown = textureId(shown);
+    if (fading) {
+      pass.next = textureId(next);
+      pass.fade = static_cast<float>(fade) / 255;
+      pass.nextScale = ImVec2((nextArea.second.x - nextArea.first.x) / size.x, (nextArea.second.y - nextArea.first.y) / size.y);
+      pass.nextOffset =
+          ImVec2(nextArea.first.x - area.first.x * pass.nextScale.x, nextArea.first.y - area.first.y * pass.nextScale.y);
+    }
+    beginVeiledSlides(list, pass);
+    list->PushTextureID(pass.shown);
+    addGlowCells(list, display, veilColour, [&](ImVec2 point) {
+      return ImVec2(area.first.x + point.x / display.x * size.x, area.first.y + point.y / display.y * size.y);
+    });
+    list->PopTextureID();
+    endVeiledSlides(list);
+    return;
+  }
+
   const auto drawShown = [&] { list->AddImage(textureId(shown), ImVec2(0, 0), display, area.first, area.second); };
   if (shown.opaque) {
     drawUnblended(list, drawShown);  // it covers the gradient
@@ -324,15 +365,10 @@ void drawBackground(ImDrawList* list, ImVec2 display, GameArtwork& artwork, floa
     list->AddRectFilledMultiColor(ImVec2(0, 0), display, top, top, bottom, bottom);
     drawShown();
   }
-  if (show.timer > kSlideOverlap) {
-    const float since = show.timer - kSlideOverlap;
-    const int fade = static_cast<int>(255 * smoothstep(std::clamp(since / (kSlideChange - kSlideOverlap), 0.0f, 1.0f)));
-    const Texture& next = artwork.slides[(current + 1) % slideCount];
-    const auto [nextMin, nextMax] =
-        slideTextureArea(next, show.next, std::clamp(since / kSlideMotionTime, 0.0f, 1.0f), display);
-    list->AddImage(textureId(next), ImVec2(0, 0), display, nextMin, nextMax, IM_COL32(255, 255, 255, fade));
+  if (fading) {
+    list->AddImage(textureId(next), ImVec2(0, 0), display, nextArea.first, nextArea.second, IM_COL32(255, 255, 255, fade));
   }
-  addGlowCells(list, display, [&](ImVec2 point, int k) { return packed(veilAndGlow(point, k)); });
+  addGlowCells(list, display, veilColour);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ struct Slideshow {
   PanZoom current;
   PanZoom next;
   std::uint32_t randomState = 0x5EED;
+  bool held = false;  // for snapshot tests: the clock stands still
 };
 
 // Starts the slideshow when its first picture arrives.
@@ -57,6 +58,9 @@ struct GameArtwork {
   Texture cardSprite;           // "sun_64", turning on the game card
   std::vector<Texture> slides;  // the map picture (when present), then the snapshots; not owning
   Slideshow show;
+  // For snapshot tests: the background in its layers, one by one, as the one-pass drawing of the
+  // slides under the veil must look.
+  bool drawInLayers = false;
 
   void release();
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,22 @@ constexpr const char* kWaitForMove = "Wait for Move Install to finish.";
 constexpr const char* kCloseRefusedDuringMove = "Move Install is still copying: close the launcher when it's done.";
 constexpr const char* kShortcutsText =
     "Start Project Vantrel from your desktop or the Start menu, without opening its folder.";
+
+// Snapshot test hooks of the background: CORVEL_LAUNCHER_TEST_SLIDE_TIMER holds the slideshow's
+// clock at that many seconds (from 0 to below 10; from 7.5 on the next slide fades in), and
+// CORVEL_LAUNCHER_TEST_LAYERED_BACKGROUND=1 draws the background layer by layer.
+void holdSlideshowForTests(GameArtwork& artwork) {
+  const std::string timer = environmentValue("CORVEL_LAUNCHER_TEST_SLIDE_TIMER");
+  if (!timer.empty()) {
+    char* end = nullptr;
+    const float value = std::strtof(timer.c_str(), &end);
+    if (end != timer.c_str() && *end == '\0' && value >= 0 && value < 10) {
+      artwork.show.timer = value;
+      artwork.show.held = true;
+    }
+  }
+  artwork.drawInLayers = environmentValue("CORVEL_LAUNCHER_TEST_LAYERED_BACKGROUND") == "1";
+}
 
 // Without a display SDL falls back to its offscreen driver, whose window nobody would see: the
 // launcher would wait for clicks that never come. A snapshot (drawn offscreen anyway) or a driver
@@ -225,6 +242,7 @@ bool HubWindow::open(const HubConfig& config, std::string& error) {
   if (snapshot) {
     impl->snapshotScreen = environmentValue("CORVEL_LAUNCHER_SNAPSHOT_SCREEN");
     if (impl->snapshotScreen.empty()) impl->snapshotScreen = "home";
+    holdSlideshowForTests(hub.artwork);
   }
 
   if (!impl->config.needsInstall && impl->config.runningFromInstall) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,35 @@ TEST_F(WindowTest, GamePicturesShowBehindTheHub) {
     } else {
       EXPECT_NEAR(difference, 0.0, 0.5);
     }
+  }
+}
+
+// The slides and the veil over them are drawn in one pass; held at the same moment of the
+// slideshow, the picture is the one the layers drawn one by one blend to, up to a step of rounding
+// per layer. The card's flower turns with the window's clock, so its column is left out.
+TEST_F(WindowTest, TheOnePassBackgroundLooksAsItsLayers) {
+  const fs::path dataDir = sampleDataDir("eng_tex");
+  for (const char* timer : {"4", "8.75"}) {  // one slide alone; the next one half faded in
+    SCOPED_TRACE(timer);
+    Environment hooks{{"CORVEL_LAUNCHER_UI_SCALE", "1"}, {"CORVEL_LAUNCHER_TEST_SLIDE_TIMER", timer}};
+    const Picture onePass = snapshot({"--data-dir", dataDir.string()}, hooks);
+    hooks["CORVEL_LAUNCHER_TEST_LAYERED_BACKGROUND"] = "1";
+    const Picture layers = snapshot({"--data-dir", dataDir.string()}, hooks);
+    ASSERT_EQ(onePass.width, layers.width);
+    ASSERT_EQ(onePass.height, layers.height);
+    int worst = 0, differing = 0;
+    for (int y = 0; y < onePass.height; ++y) {
+      for (int x = 0; x < onePass.width; ++x) {
+        if (x > onePass.width * 37 / 100 && x < onePass.width * 63 / 100) continue;
+        for (int channel = 0; channel < 3; ++channel) {
+          const int difference = std::abs(onePass.at(x, y, channel) - layers.at(x, y, channel));
+          worst = std::max(worst, difference);
+          differing += difference > 0 ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(differing, 0) << "both pictures were drawn the same way";
   }
 }
 
