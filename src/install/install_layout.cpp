@@ -1,6 +1,8 @@
 #include "install/install_layout.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "common/file_facts.h"
@@ -118,6 +120,20 @@ bool commitExecutable(const fs::path& destination, const std::string& role, std:
   return false;
 }
 
+// Whether the file stays in use through a short grace: a game that has just ended may hold its
+// files a moment longer (Windows lets go of a program's image only after its process is gone), and
+// a player who closed the game and pressed at once should not be told it still runs.
+bool inUseAfterGrace(const fs::path& file) {
+  constexpr auto kGrace = std::chrono::seconds(3);
+  constexpr auto kPoll = std::chrono::milliseconds(100);
+  const auto until = std::chrono::steady_clock::now() + kGrace;
+  while (isFileInUse(file)) {
+    if (std::chrono::steady_clock::now() >= until) return true;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return false;
+}
+
 // A file the finishing step puts into the install folder.
 struct Placed {
   fs::path source;
@@ -165,7 +181,7 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   std::vector<fs::path> candidates = {installFolder / "corvel.exe"};
   for (const auto& library : librariesIn(installFolder)) candidates.push_back(library);
   for (const auto& candidate : candidates) {
-    if (isFileInUse(candidate)) {
+    if (inUseAfterGrace(candidate)) {
       return fail(error, "Project Vantrel is running from " + pathText(installFolder) + " (" +
                              pathText(candidate.filename()) + " is in use). Close the game, then try again: nothing "
                              "was changed.");

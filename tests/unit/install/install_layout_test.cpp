@@ -48,27 +48,33 @@ void makeGameData(const std::filesystem::path& install, const std::string& build
   writeFile(install / "assets" / "dataDir" / "parms" / "gamePrms.bin", "PRMS");
 }
 
-// A process other than the test that holds the file open, as a running game holds its libraries.
-// A file another process holds open: the running test's own program, started again for this test
-// alone with kHoldVariable naming the file, which it opens and keeps until it is ended.
+// A file another process holds open, as a running game holds its libraries: the running test's
+// own program, started again for this test alone with kHoldVariable naming the file, which it
+// opens and keeps for kHoldMillisecondsVariable (60 s unless given) or until it is ended.
 constexpr const char* kHoldVariable = "VANTREL_TEST_HOLD_FILE";
+constexpr const char* kHoldMillisecondsVariable = "VANTREL_TEST_HOLD_MILLISECONDS";
 
 // In such a child run: holds the file and never returns to the test; elsewhere false.
 bool holdFileWhenAsked() {
   const std::string path = environmentValue(kHoldVariable);
   if (path.empty()) return false;
-  std::ifstream held(pathFromText(path), std::ios::binary);
-  std::printf(held.is_open() ? "ready\n" : "could not open the file\n");
-  std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+  const std::string milliseconds = environmentValue(kHoldMillisecondsVariable);
+  {
+    std::ifstream held(pathFromText(path), std::ios::binary);
+    std::printf(held.is_open() ? "ready\n" : "could not open the file\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds.empty() ? 60000 : std::stoi(milliseconds)));
+  }
   std::_Exit(0);
 }
 
 class FileHolder {
  public:
-  explicit FileHolder(const std::filesystem::path& path) {
+  explicit FileHolder(const std::filesystem::path& path,
+                      std::chrono::milliseconds holdFor = std::chrono::milliseconds(60000)) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    tovrik::testing::EnvironmentGuard asked{{kHoldVariable, pathText(path)}};
+    tovrik::testing::EnvironmentGuard asked{{kHoldVariable, pathText(path)},
+                                            {kHoldMillisecondsVariable, std::to_string(holdFor.count())}};
     ChildOptions options;
     options.program = runningExecutablePath();
     options.arguments = {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
@@ -220,6 +226,21 @@ TEST(InstallLayout, LibraryInUseStopsBeforeAnyChange) {
   EXPECT_EQ(error, "Project Vantrel is running from " + (folder / "install").string() +
                        " (SDL2.dll is in use). Close the game, then try again: nothing was changed.");
   EXPECT_EQ(snapshot(folder / "install"), before);
+}
+
+// A game that has just been closed may hold its files a moment longer: the install waits for it.
+TEST(InstallLayout, AFileLetGoWithinAMomentDoesNotStopTheInstall) {
+  holdFileWhenAsked();
+  TempFolder folder;
+  makePackage(folder / "package", "2");
+  writeFile(folder / "package" / "SDL2.dll", "new library");
+  makePackage(folder / "install", "1");
+  writeFile(folder / "install" / "SDL2.dll", "old library");
+  FileHolder holder(folder / "install" / "SDL2.dll", std::chrono::milliseconds(1000));
+  ASSERT_TRUE(holder.started());
+  std::string error;
+  EXPECT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error)) << error;
+  EXPECT_EQ(readFile(folder / "install" / "SDL2.dll"), "new library");
 }
 
 TEST(InstallLayout, LibrariesThePackageNoLongerShipsLeaveAnInstall) {
