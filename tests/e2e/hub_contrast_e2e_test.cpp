@@ -181,14 +181,8 @@ TEST_F(HubContrast, EveryPillStateHasAReadableLabel) {
 
 TEST_F(HubContrast, SettingsRetryIsReadable) {
   const fs::path launcher = installed();
-  // The game now ends with exit code 3 on every command: the tab shows the error and Retry.
-  const fs::path game = launcher.parent_path() / "corvel.exe";
-  ASSERT_TRUE(fs::exists(game));
-  fs::remove(game);
-  writeFile(game, "#!/bin/sh\nexit 3\n");
-  fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
-
-  const Picture picture = snapshot(launcher, "settings-retry", "settings", {});
+  // The game ends with exit code 3 on every command: the tab shows the error and Retry.
+  const Picture picture = snapshot(launcher, "settings-retry", "settings", {{"CORVEL_STANDIN_EXIT_CODE", "3"}});
   // Retry: 140 x 44 at (520, 351), under the error line.
   const LabelContrast contrast = labelOn(picture, {520, 351, 660, 395});
   EXPECT_GE(contrast.ratio, kReadable) << contrast.labelLuminance << " on " << contrast.fillLuminance;
