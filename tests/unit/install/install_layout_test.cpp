@@ -210,13 +210,19 @@ TEST(InstallLayout, PreviousExecutablesRotateThroughOld) {
   EXPECT_EQ(readFile(folder / "install" / "corvel-launcher.exe.old"), "launcher 2");
 }
 
-TEST(InstallLayout, LibraryInUseStopsBeforeAnyChange) {
-  holdFileWhenAsked();
-  TempFolder folder;
+// An installation of version 1 in folder/install and a package of version 2 in folder/package,
+// each with its own SDL2.dll.
+void makeLibraryUpdate(const std::filesystem::path& folder) {
   makePackage(folder / "package", "2");
   writeFile(folder / "package" / "SDL2.dll", "new library");
   makePackage(folder / "install", "1");
   writeFile(folder / "install" / "SDL2.dll", "old library");
+}
+
+TEST(InstallLayout, LibraryInUseStopsBeforeAnyChange) {
+  holdFileWhenAsked();
+  TempFolder folder;
+  makeLibraryUpdate(folder.path());
   FileHolder holder(folder / "install" / "SDL2.dll");
   ASSERT_TRUE(holder.started());
 
@@ -232,10 +238,7 @@ TEST(InstallLayout, LibraryInUseStopsBeforeAnyChange) {
 TEST(InstallLayout, AFileLetGoWithinAMomentDoesNotStopTheInstall) {
   holdFileWhenAsked();
   TempFolder folder;
-  makePackage(folder / "package", "2");
-  writeFile(folder / "package" / "SDL2.dll", "new library");
-  makePackage(folder / "install", "1");
-  writeFile(folder / "install" / "SDL2.dll", "old library");
+  makeLibraryUpdate(folder.path());
   FileHolder holder(folder / "install" / "SDL2.dll", std::chrono::milliseconds(1000));
   ASSERT_TRUE(holder.started());
   std::string error;
