@@ -33,6 +33,10 @@ bool interruptProcess(long id);
 // because of an interrupt it did not survive.
 int killedExitCode();
 int interruptedExitCode();
+// Whether a file a program runs from can only be renamed, not replaced or given a second name that
+// can later be removed (Windows); on Linux the running launcher's file is replaced like any other.
+bool runningProgramsAreMovedAside();
+
 // The exit code of a program that called abort() (SIGABRT's 134 on Linux, 3 on Windows).
 int abortedExitCode();
 

@@ -63,6 +63,8 @@ void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_ti
 
 int abortedExitCode() { return 134; }
 
+bool runningProgramsAreMovedAside() { return false; }
+
 bool messageBoxesNeedADisplay() { return true; }
 
 std::optional<std::string> closeMessageBox(const std::string&, int) { return std::nullopt; }

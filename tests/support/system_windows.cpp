@@ -142,6 +142,8 @@ void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_ti
 
 int abortedExitCode() { return 3; }
 
+bool runningProgramsAreMovedAside() { return true; }
+
 bool messageBoxesNeedADisplay() { return false; }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <mutex>
+#include <vector>
 
 #include "common/status.h"
 #include "common/text.h"
@@ -51,6 +52,39 @@ HANDLE launcherJob() {
   }();
   return job;
 }
+
+// The start attribute that makes a new process a member of `job` from its creation (Windows 10
+// and later). list() is null without a job or where the system has no such attribute.
+class JobAttribute {
+ public:
+  explicit JobAttribute(HANDLE job) : job_(job) {
+    if (job_ == nullptr) return;
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    if (size == 0) return;
+    storage_.resize(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    initialized_ = true;
+    // The attribute points at job_: the list must not outlive this object, nor move with it.
+    if (::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_, nullptr, nullptr)) {
+      list_ = list;
+    }
+  }
+  ~JobAttribute() {
+    if (initialized_) ::DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+  }
+  JobAttribute(const JobAttribute&) = delete;
+  JobAttribute& operator=(const JobAttribute&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  HANDLE job_;
+  std::vector<unsigned char> storage_;  // new[]'s alignment suits the list
+  bool initialized_ = false;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
 
 // The null device, opened so that a child can inherit it.
 Handle openNullDevice(bool forWriting) {
@@ -174,16 +208,29 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   // console window. A child that shares the launcher's streams (the game, a new launcher) shows
   // itself as it always does.
   DWORD flags = windows::childRunsHidden(options) ? CREATE_NO_WINDOW : 0;
-  // A child that ends with the launcher joins the launcher's job before it runs a single
-  // instruction, so there is no moment in which the launcher could end and leave it behind.
+  // A child that ends with the launcher is made a member of the launcher's job as it is created,
+  // so there is no moment in which the launcher could end and leave it behind.
   const HANDLE job = options.endWithLauncher ? windows::launcherJob() : nullptr;
-  if (job != nullptr) flags |= CREATE_SUSPENDED;
+  const windows::JobAttribute inJob(job);
   const std::wstring program = options.program.wstring();
   const std::wstring workingFolder = options.workingFolder.wstring();
+  const wchar_t* const folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   PROCESS_INFORMATION started{};
-  const BOOL created =
-      ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started);
+  BOOL created = FALSE;
+  if (inJob.list() != nullptr) {
+    STARTUPINFOEXW extended{};
+    extended.StartupInfo = startup;
+    extended.StartupInfo.cb = sizeof extended;
+    extended.lpAttributeList = inJob.list();
+    created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &extended.StartupInfo, &started);
+  }
+  // Without the job (none, a system without job lists, or one that refuses the join) the start
+  // is made plainly.
+  if (!created) {
+    created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, folder,
+                               &startup, &started);
+  }
   const DWORD createError = ::GetLastError();
   // The child holds its own copies now; the launcher's ends close at once, so that the end of the
   // child's output is seen as the end of the pipe.
@@ -195,10 +242,12 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   Handle process(started.hProcess);
   Handle thread(started.hThread);
   if (job != nullptr) {
-    // Joining can only fail where jobs do not nest (before Windows 8, inside a job of someone
-    // else's); the child then runs as children always did there, rather than not at all.
-    ::AssignProcessToJobObject(job, process.get());
-    ::ResumeThread(thread.get());
+    // Where the job list was not taken the child joins now, a moment after it began to run: never
+    // created suspended, since a launcher that ended before resuming it would leave it suspended
+    // for ever, holding its program's file. Joining can only fail where jobs do not nest (before
+    // Windows 8, inside a job of someone else's); the child then runs as children always did there.
+    BOOL member = FALSE;
+    if (!::IsProcessInJob(process.get(), job, &member) || !member) ::AssignProcessToJobObject(job, process.get());
   }
   state_->process = std::move(process);
   state_->output = std::move(readEnd);

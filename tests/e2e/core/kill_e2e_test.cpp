@@ -4,6 +4,7 @@
 // cut off may stand under a file's own name, and running the step again must finish the job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -206,6 +207,12 @@ TEST_F(KillRun, AnUpdateKilledAnywhereLeavesThePreviousLauncherWorking) {
   fs::remove(installedTemplate / "assets" / ".tovrik-build");
 
   std::vector<std::string> points = replacingPoints();
+  // The launcher that updates itself runs from the file it replaces: where a running program's file
+  // can only be renamed, it is moved aside rather than kept under a second name.
+  if (testing::runningProgramsAreMovedAside()) {
+    std::replace(points.begin(), points.end(), std::string("finish:launcher-kept-as-old"),
+                 std::string("finish:launcher-moved-aside"));
+  }
   points.insert(points.begin(), "update:build-tag-written");
   points.push_back("update:installed");
   const fs::path folder = temp / "install";
@@ -221,7 +228,14 @@ TEST_F(KillRun, AnUpdateKilledAnywhereLeavesThePreviousLauncherWorking) {
     expectOnlyWholeFiles(folder, {&oldFiles, &newFiles}, point);
     const std::string tag = readFile(folder / "assets" / ".tovrik-build");
     EXPECT_TRUE(tag == "corvel\n" || !fs::exists(folder / "assets" / ".tovrik-build")) << point << ": tag " << tag;
-    expectRuns(folder, point);
+    if (point == "finish:launcher-moved-aside") {
+      // Between the two renames no file stands under the launcher's name: the previous launcher is
+      // whole under its .old name, and running the update again puts a launcher back (below).
+      EXPECT_FALSE(fs::exists(folder / "corvel-launcher.exe")) << point;
+      EXPECT_EQ(readFile(folder / "corvel-launcher.exe.old"), oldFiles.at("corvel-launcher.exe")) << point;
+    } else {
+      expectRuns(folder, point);
+    }
     expectFinishedByRunningAgain(download, folder, newFiles, point);
   }
 
