@@ -45,5 +45,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     [ -e "$system_folder/$tool.exe" ] || cp "build-windows/tests/standins/$tool.exe" "$system_folder/$tool.exe"
   done
   cd build-windows
-  ctest --output-on-failure -j2 --timeout 900 "$@"
+  # Now and then a Wine process does not end after its test has passed (about one in two hundred,
+  # seen with tests that start no program at all): a test that runs out of time is run again, up
+  # to three times in all. Only a time-out is retried; a test that fails fails the run at once.
+  ctest --output-on-failure -j2 --timeout 240 --repeat after-timeout:3 "$@"
 ' test-windows "$@"
