@@ -220,6 +220,13 @@ bool veiledSlidesAvailable() {
   return program.built;
 }
 
+void releaseVeiledSlides() {
+  if (program.context == nullptr || program.context != SDL_GL_GetCurrentContext()) return;
+  if (program.plain.id != 0) program.gl.deleteProgram(program.plain.id);
+  if (program.fading.id != 0) program.gl.deleteProgram(program.fading.id);
+  program = Program();
+}
+
 void beginVeiledSlides(ImDrawList* list, const VeiledSlides& slides) {
   pending = slides;
   list->AddCallback(switchToPass, nullptr);

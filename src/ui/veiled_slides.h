@@ -27,6 +27,10 @@ struct VeiledSlides {
 // Whether the pass can be drawn in the current GL context (builds its program on first use).
 bool veiledSlidesAvailable();
 
+// The current GL context is about to be deleted: its programs go with it (a later context may
+// come at the same address and must build its own).
+void releaseVeiledSlides();
+
 // Adds the commands that draw the triangles added between the two calls with the pass: each
 // vertex's texture coordinate is the shown slide's at that point and its colour the veil's (with
 // its alpha). The texture of those triangles must be `slides.shown`. One pass per frame: the

@@ -26,6 +26,7 @@
 #include "ui/scripted_presses.h"
 #include "ui/style.h"
 #include "ui/texture.h"
+#include "ui/veiled_slides.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -774,6 +775,7 @@ void WindowShell::State::takeSnapshot(int width, int height) {
 void WindowShell::State::shutDown() {
   if (glContext != nullptr) SDL_GL_MakeCurrent(window, glContext);
   deleteSnapshotTarget();
+  if (glContext != nullptr) releaseVeiledSlides();
   navigation.close();
   if (glBackendStarted) ImGui_ImplOpenGL3_Shutdown();
   if (sdlBackendStarted) ImGui_ImplSDL2_Shutdown();
