@@ -30,6 +30,11 @@ export WINEDEBUG=-all
 # No menu entries or desktop links, no .NET or Gecko installers.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 export LIBGL_ALWAYS_SOFTWARE=1
+# Wine stores Windows' Unicode file names under the Unix locale's character set: without a UTF-8
+# locale (a bare machine or a CI job has none set) names such as "テスト.bmg" cannot be made at all.
+# C.UTF-8 is part of every Debian system.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 # One virtual display for the prefix's start and every test; a persistent, warmed server, so that
 # each test's Wine process starts quickly and is not held open after it ends.

@@ -14,6 +14,7 @@
 
 #include "support/run_program.h"
 #include "support/snapshot.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::testing {
@@ -40,7 +41,7 @@ class NavigationRun : public ::testing::Test {
   TempFolder temp;
 
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "window tests need a display (run them under xvfb-run)";
+    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
     fs::create_directories(temp / "home");
   }
 

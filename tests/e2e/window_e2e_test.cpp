@@ -37,7 +37,7 @@ class WindowTest : public ::testing::Test {
     request.program = toolsFolder() / "window-preview";
     request.arguments = arguments;
     request.environment = isolatedEnvironment(home_ / "home");
-    request.environment["DISPLAY"] = std::getenv("DISPLAY");
+    if (const char* display = std::getenv("DISPLAY")) request.environment["DISPLAY"] = display;
     request.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     request.environment["SDL_VIDEODRIVER"] = std::nullopt;
     for (const char* name : {"CORVEL_LAUNCHER_UI_SCALE", "CORVEL_LAUNCHER_TEST_DISPLAY", "CORVEL_LAUNCHER_TEST_CLICK",

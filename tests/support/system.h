@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,17 @@ class UncopyableEntry {
   bool made_ = false;
   std::intptr_t handle_ = -1;
 };
+
+// A locale whose decimal separator is a comma, for readers that must not follow the user's locale:
+// `name` is what setlocale takes while `environment` is set (Linux: LOCPATH naming the folder in
+// `scratch` where localedef made it; Windows has its own German locale). An empty name says in
+// `why` that this machine cannot make one.
+struct CommaDecimalLocale {
+  std::string name;
+  std::map<std::string, std::optional<std::string>> environment;
+  std::string why;
+};
+CommaDecimalLocale makeCommaDecimalLocale(const std::filesystem::path& scratch);
 
 // Whether a message box needs a display to show (Linux: SDL's boxes draw on X11 or Wayland; a
 // Windows program can always show one).

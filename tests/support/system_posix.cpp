@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "support/run_program.h"
+
 namespace tovrik::testing {
 namespace {
 
@@ -64,6 +66,28 @@ void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_ti
 int abortedExitCode() { return 134; }
 
 bool runningProgramsAreMovedAside() { return false; }
+
+CommaDecimalLocale makeCommaDecimalLocale(const std::filesystem::path& scratch) {
+  // A path with a slash: localedef writes the compiled locale there instead of into the system's
+  // locale archive.
+  const std::filesystem::path compiled = scratch / "de_DE.UTF-8";
+  RunRequest request;
+  request.program = "/usr/bin/localedef";
+  request.arguments = {"-i", "de_DE", "-f", "UTF-8", compiled.string()};
+  CommaDecimalLocale locale;
+  if (!std::filesystem::exists(request.program)) {
+    locale.why = "localedef is not installed";
+    return locale;
+  }
+  const RunResult made = runProgram(request);
+  if (made.exitCode > 1 || !std::filesystem::exists(compiled)) {
+    locale.why = "localedef cannot make a German locale here: " + made.err;
+    return locale;
+  }
+  locale.name = "de_DE.UTF-8";
+  locale.environment["LOCPATH"] = scratch.string();
+  return locale;
+}
 
 bool messageBoxesNeedADisplay() { return true; }
 

@@ -144,6 +144,13 @@ int abortedExitCode() { return 3; }
 
 bool runningProgramsAreMovedAside() { return true; }
 
+// Every Windows knows its German locale; the C runtime takes it by its English name.
+CommaDecimalLocale makeCommaDecimalLocale(const std::filesystem::path&) {
+  CommaDecimalLocale locale;
+  locale.name = "German_Germany.1252";
+  return locale;
+}
+
 bool messageBoxesNeedADisplay() { return false; }
 
 namespace {

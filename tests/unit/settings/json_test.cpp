@@ -10,7 +10,7 @@
 #include <random>
 
 #include "support/environment_guard.h"
-#include "support/run_program.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -246,21 +246,20 @@ TEST(JsonNumbers, AgreeWithTheCLibrary) {
 // A locale whose decimal separator is a comma must not change how numbers are read.
 TEST(JsonNumbers, IgnoreTheUsersLocale) {
   tovrik::testing::TempFolder folder;
-  tovrik::testing::RunRequest request;
-  request.program = "/usr/bin/localedef";
-  request.arguments = {"-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()};
-  if (!std::filesystem::exists(request.program) || tovrik::testing::runProgram(request).exitCode > 1 ||
-      !std::filesystem::exists(folder / "de_DE.UTF-8"))
-    GTEST_SKIP() << "localedef cannot make a German locale here";
-  tovrik::testing::EnvironmentGuard env{{"LOCPATH", folder.path().string()}};
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  const tovrik::testing::CommaDecimalLocale locale = tovrik::testing::makeCommaDecimalLocale(folder.path());
+  if (locale.name.empty()) GTEST_SKIP() << locale.why;
+  tovrik::testing::EnvironmentGuard env;
+  for (const auto& [name, value] : locale.environment) env.set(name, value);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, locale.name.c_str()), nullptr) << locale.name;
   // The C library itself now reads a comma...
-  EXPECT_EQ(std::strtod("2,5", nullptr), 2.5);
-  EXPECT_EQ(std::strtod("2.5", nullptr), 2.0);
+  const double withComma = std::strtod("2,5", nullptr);
+  const double withPoint = std::strtod("2.5", nullptr);
   // ...while the reader still reads the JSON form.
   JsonValue value;
   const bool ok = JsonReader("[2.5,1e-3]").parseValue(value, 0);
   std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(withComma, 2.5);
+  EXPECT_EQ(withPoint, 2.0);
   ASSERT_TRUE(ok);
   EXPECT_EQ(describe(value), "[2.5,0.001]");
 }

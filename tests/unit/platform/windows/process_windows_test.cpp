@@ -112,7 +112,7 @@ TEST(WindowsProcess, AMissingProgramLeavesTheOutputAlone) {
 
 TEST(WindowsProcess, ChildrenRunInTheirWorkingFolder) {
   TempFolder folder;
-  const std::filesystem::path inside = folder / "f\xC3\xBCr uns";
+  const std::filesystem::path inside = folder / pathFromText("f\xC3\xBCr uns");
   std::filesystem::create_directories(inside);
   ChildOptions options = testChild("folder");
   options.workingFolder = inside;

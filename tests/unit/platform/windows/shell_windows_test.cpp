@@ -47,7 +47,7 @@ TEST(WindowsShell, KnownFoldersAreTheUsersOwn) {
 TEST(WindowsShell, TheCacheFolderFollowsLocalAppDataElseTheTemporaryFolder) {
   TempFolder folder;
   RestoredVariable restore("LOCALAPPDATA");
-  const fs::path local = folder / "L\xC3\xB6kal";
+  const fs::path local = folder / pathFromText("L\xC3\xB6kal");
   setEnvironment("LOCALAPPDATA", pathText(local));
   EXPECT_EQ(cacheFolder(), local / "TovrikVR" / "cache");
   EXPECT_TRUE(fs::is_directory(local / "TovrikVR" / "cache"));

@@ -15,7 +15,7 @@ using tovrik::testing::writeFile;
 TEST(WindowsShortcut, ALinkIsMadeInAMissingFolderAndReadBack) {
   EXPECT_EQ(shortcutFileName(), "Project Vantrel.lnk");
   TempFolder folder;
-  const fs::path launcher = folder / "Spi\xC3\xA9le & Co" / "corvel-launcher.exe";
+  const fs::path launcher = folder / pathFromText("Spi\xC3\xA9le & Co") / "corvel-launcher.exe";
   writeFile(launcher, "MZ");
   for (const bool onDesktop : {true, false}) {
     const fs::path link = folder / (onDesktop ? "Desktop" : "Start Menu\\Programs\\deep") / shortcutFileName();
