@@ -13,10 +13,18 @@ else
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-wine-XXXXXX")
+# A second volume for the tests that move an installation across drives: a folder on /dev/shm (a
+# file system of its own) that Wine sees as drive V:. Only those tests write there; it is removed
+# with the rest.
+volume=""
+if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$scratch")" ]; then
+  volume=$(mktemp -d /dev/shm/vantrel-wine-volume-XXXXXX)
+fi
 cleanup() {
   local status=$?
   WINEPREFIX="$scratch/prefix" HOME="$scratch/home" wineserver -k 2>/dev/null || true
   rm -rf "$scratch"
+  [ -z "$volume" ] || rm -rf "$volume"
   exit "$status"
 }
 trap cleanup EXIT
@@ -36,6 +44,8 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 
+export VANTREL_WINE_VOLUME="$volume"
+
 # One virtual display for the prefix's start and every test; a persistent, warmed server, so that
 # each test's Wine process starts quickly and is not held open after it ends.
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
@@ -44,6 +54,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   wineserver -w
   wineserver -p
   wine cmd /c exit >/dev/null 2>&1 </dev/null
+  if [ -n "$VANTREL_WINE_VOLUME" ]; then
+    ln -sfn "$VANTREL_WINE_VOLUME" "$WINEPREFIX/dosdevices/v:"
+    export VANTREL_TEST_OTHER_VOLUME="V:\\"
+  fi
   # Wine has no curl.exe or tar.exe in its system folder: the stand-ins of the suite take their place.
   system_folder="$WINEPREFIX/drive_c/windows/system32"
   for tool in curl tar; do

@@ -32,10 +32,10 @@ stage "test suite (Linux)" linux_suite
 stage "AddressSanitizer + UBSan suite" scripts/sanitize.sh address
 stage "ThreadSanitizer" scripts/sanitize.sh thread
 stage "fuzz targets" scripts/fuzz.sh 20
-# The Windows program is cross-built from the same sources, so that a change that breaks it fails
-# here. Its suite under Wine (scripts/test-windows.sh) is not a stage yet: on a freshly set-up
-# machine a part of it still fails under Wine.
+# The Windows program is cross-built from the same sources and its whole suite runs under Wine,
+# so that a change that breaks the Windows program fails here.
 stage "build (Windows)" scripts/build-windows.sh
+stage "test suite (Windows, under Wine)" scripts/test-windows.sh --skip-build
 
 echo "=== stage times (total $((SECONDS / 60)) min $((SECONDS % 60)) s)"
 printf '%s\n' "${stage_times[@]}"

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 
 #include "common/text.h"
 #include "platform/shell.h"
+#include "process_cpu.h"
 #include "ui/hub_window.h"
 #include "ui/window_shell.h"
 
@@ -37,7 +37,7 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double cpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double cpuMilliseconds() { return tovrik::bench::processCpuMilliseconds(); }
 
 struct FrameCost {
   double cpu = 0;   // median milliseconds per frame

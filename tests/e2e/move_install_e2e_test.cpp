@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/system_error.h"
 #include "support/run_program.h"
 #include "support/snapshot.h"
@@ -162,8 +163,8 @@ TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
   const RunResult second = launch(folder / "corvel-launcher.exe", {}, press);
   EXPECT_EQ(second.exitCode, 5) << second.out << second.err;
   EXPECT_TRUE(contains(second.out, "move: to " + target.string() + "\n")) << second.out;
-  EXPECT_TRUE(contains(second.out, "move: removed the unfinished copy \"" + target.string() +
-                                       "\" left by a move that was stopped\n"))
+  EXPECT_TRUE(contains(second.out, "move: removed the unfinished copy " + launcher::quotedPath(target) +
+                                       " left by a move that was stopped\n"))
       << second.out;
   EXPECT_TRUE(contains(second.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
       << second.out;

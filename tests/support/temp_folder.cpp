@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "support/system.h"
 
 namespace tovrik::testing {
 
@@ -43,22 +44,32 @@ TempFolder::~TempFolder() {
 
 std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std::string& whyNot) {
   namespace fs = std::filesystem;
-  const fs::path candidate = "/dev/shm";
+  // VANTREL_TEST_OTHER_VOLUME names the folder (scripts/test-windows.sh gives Wine a drive of its
+  // own for it; on Windows, a folder on another drive); Linux has /dev/shm.
+  const std::optional<std::string> chosen = environmentVariable("VANTREL_TEST_OTHER_VOLUME");
+  const fs::path linuxDefault = "/dev/shm";
+  // Without a drive letter that path is not absolute on Windows, where it means nothing.
+  if (!chosen && !linuxDefault.is_absolute())
+    return whyNot = "VANTREL_TEST_OTHER_VOLUME does not name a folder on another drive", fs::path();
+  const fs::path candidate = chosen ? launcher::pathFromText(*chosen) : linuxDefault;
+  const std::string shown = launcher::pathText(candidate);
   std::error_code error;
-  if (!fs::is_directory(candidate, error)) return whyNot = "no second volume at /dev/shm", fs::path();
+  if (!fs::is_directory(candidate, error)) return whyNot = "no second volume at " + shown, fs::path();
   const fs::path source = probe / "volume-probe";
   fs::create_directories(source, error);
   const fs::path target = candidate / ("vantrel-volume-probe-" + probe.filename().string());
   fs::rename(source, target, error);
   if (!error) {
     fs::remove_all(target, error);
-    return whyNot = "/dev/shm is on the same volume as " + probe.string(), fs::path();
+    return whyNot = shown + " is on the same volume as " + launcher::pathText(probe), fs::path();
   }
   fs::remove_all(source);
-  if (error != std::errc::cross_device_link) return whyNot = "/dev/shm cannot be reached: " + error.message(), fs::path();
+  // A rename that fails for another reason than the volume would hide a test's real failure.
+  if (error != std::errc::cross_device_link && !chosen)
+    return whyNot = shown + " cannot be reached: " + error.message(), fs::path();
   // A second volume is of use only when the test may write there.
   fs::create_directory(target, error);
-  if (error) return whyNot = "/dev/shm is not writable here: " + error.message(), fs::path();
+  if (error) return whyNot = shown + " is not writable here: " + error.message(), fs::path();
   fs::remove(target, error);
   return candidate;
 }

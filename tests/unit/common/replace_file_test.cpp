@@ -97,7 +97,7 @@ TEST(ReplaceFileWhole, FailuresKeepTheTargetAndNameTheFileThatCouldNotBeWritten)
 
 // A power cut must find the old file or the new one: the bytes reach the disk before the rename,
 // and the rename before the replacement counts as done. Seen from outside, in the system calls.
-TEST(ReplaceFileWhole, FlushesTheBytesBeforeTheRenameAndTheFolderAfterIt) {
+TEST(ReplaceFileWhole, FlushesTheBytesBeforeTheRenameAndTheFolderAfterItPosix) {
   if (const char* target = std::getenv(kChildTarget)) {
     ASSERT_TRUE(replaceFileWhole(target, "new bytes"));
     return;
@@ -110,7 +110,7 @@ TEST(ReplaceFileWhole, FlushesTheBytesBeforeTheRenameAndTheFolderAfterIt) {
   request.program = strace;
   request.arguments = {"-f", "-qq", "-e", "trace=openat,fsync,rename,renameat,renameat2", "-o",
                        (folder / "calls.log").string(), fs::read_symlink("/proc/self/exe").string(),
-                       "--gtest_filter=ReplaceFileWhole.FlushesTheBytesBeforeTheRenameAndTheFolderAfterIt"};
+                       "--gtest_filter=ReplaceFileWhole.FlushesTheBytesBeforeTheRenameAndTheFolderAfterItPosix"};
   request.environment[kChildTarget] = (folder / "a.conf").string();
   // A sanitizer build's leak check cannot run under a tracer; this run is about system calls only.
   const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");

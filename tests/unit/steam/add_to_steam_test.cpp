@@ -515,7 +515,7 @@ bool permissionsAreIgnored(const fs::path& scratch) {
 
 // Makes the folder of Steam's list read-only: the copy cannot be made there, and when the copy and
 // the temporary file already exist (writable), the final rename is what fails.
-TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWas) {
+TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWasPosix) {
   TempFolder scratch;
   if (permissionsAreIgnored(scratch.path())) {
     // Run this very test again as an unprivileged user, for whom permissions hold.
@@ -525,7 +525,7 @@ TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWas) {
     const auto result = tovrik::testing::runProgram(
         {setpriv,
          {"--reuid=65534", "--regid=65534", "--clear-groups", fs::read_symlink("/proc/self/exe").string(),
-          "--gtest_filter=AddToSteamReadOnlyFolder.LeavesTheListAsItWas"},
+          "--gtest_filter=AddToSteamReadOnlyFolder.LeavesTheListAsItWasPosix"},
          {{"VANTREL_TEST_UNPRIVILEGED", "1"}, {"TMPDIR", "/tmp"}},
          "/",
          "",
