@@ -24,5 +24,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test discovery runs the test programs: through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test discovery and ctest run the test programs through Wine (scripts/wine-run.sh starts a program
+# again when Wine failed to start it at all).
+get_filename_component(VANTREL_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE_RUN})

@@ -3,8 +3,32 @@
 # CPU per frame against a bare frame, the idle hub's share of a core with the focus and without it
 # (target without: under 5%), and peak memory, with and without the game's pictures.
 #   bench/hub_frame/run.sh [BUILD_FOLDER]
+# A Windows build folder (build-windows/, made by scripts/build-windows.sh) is measured under Wine
+# in a prefix of its own; its peak memory is that of Wine's process, Wine's own libraries included,
+# and the CPU time of Wine's server (another process) is printed after each run.
 set -euo pipefail
-build="$(cd "${1:-$(dirname "$0")/../../build}" && pwd)"
+cd "$(dirname "$0")/../.."
+build="$(cd "${1:-build}" && pwd)"
+if [ -e "$build/bench/hub_frame/hub-frame-bench.exe" ]; then
+  source scripts/wine-session.sh
+  wine_on_display '
+    build=$1
+    work="$TMPDIR/hub-bench"
+    wine "$build/tools/draw-artwork.exe" --bti-samples "$work/dataDir/eng_tex/screen" >/dev/null
+    # The CPU time of the Wine server, in clock ticks (user and system).
+    server_ticks() { awk "{ print \$14 + \$15 }" "/proc/$(pgrep -n wineserver)/stat"; }
+    run() {
+      local before=$(server_ticks)
+      /usr/bin/time -f "peak resident memory: %M KiB, whole run %e s" wine "$build/bench/hub_frame/hub-frame-bench.exe" "$@"
+      echo "Wine server CPU during the run: $(( ($(server_ticks) - before) * 1000 / $(getconf CLK_TCK) )) ms"
+    }
+    echo "== hub without game pictures (Windows build, under Wine)"
+    run --frames 300
+    echo "== hub with the sample game pictures (slideshow; Windows build, under Wine)"
+    run --frames 300 --data-dir "$(winepath -w "$work/dataDir")"
+  ' "$build"
+  exit 0
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$build/tools/draw-artwork" --bti-samples "$work/dataDir/eng_tex/screen" >/dev/null

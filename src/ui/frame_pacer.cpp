@@ -19,9 +19,10 @@ double FramePacer::waitBeforeFrame(double now) const {
 
 void FramePacer::frameStarted(double now) {
   if (started_ && !capping_ && !idle_) {
-    // A swap that waits for the display keeps frames about one refresh apart; frames coming at
-    // under half of it mean the swap does not wait.
-    if (now - lastStart_ < 0.5 * refreshInterval_) {
+    // A swap that waits for the display keeps frames about one refresh apart (give or take the
+    // system's timing); frames that keep coming at under three quarters of it mean the swap does
+    // not wait, however long each frame takes to draw (a software renderer's take more than half).
+    if (now - lastStart_ < 0.75 * refreshInterval_) {
       if (++fastFrames_ >= kFastFramesBeforeCap) capping_ = true;
     } else {
       fastFrames_ = 0;

@@ -37,7 +37,7 @@ class FramePacer {
   double idleInterval() const { return 1.0 / kIdleFramesPerSecond; }
 
  private:
-  // Frames in a row that came much faster than the refresh rate before the cap is taken on.
+  // Frames in a row that came well before a refresh interval had passed before the cap is taken on.
   static constexpr int kFastFramesBeforeCap = 20;
 
   double refreshInterval_ = 1.0 / kFallbackRefreshRate;

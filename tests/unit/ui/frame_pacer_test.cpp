@@ -46,6 +46,8 @@ TEST(FramePacer, CapsTheRateWhenVerticalSyncDoesNotWait) {
   };
   const Case cases[] = {
       {"swaps that come back at once (a virtual display)", 0.001, true},
+      {"swaps that do not wait, frames that take over half a refresh to draw", 0.009, true},
+      {"swaps that wait, a frame coming a little early", 0.9 / 60, false},
       {"swaps that wait for the display", 1.0 / 60, false},
       {"frames slower than the display", 0.05, false},
   };
