@@ -15,10 +15,15 @@ if [ -e "$build/bench/hub_frame/hub-frame-bench.exe" ]; then
     build=$1
     work="$TMPDIR/hub-bench"
     wine "$build/tools/draw-artwork.exe" --bti-samples "$work/dataDir/eng_tex/screen" >/dev/null
-    # The CPU time of the Wine server, in clock ticks (user and system).
-    server_ticks() { awk "{ print \$14 + \$15 }" "/proc/$(pgrep -n wineserver)/stat"; }
+    # The CPU time of the Wine server (the newest one: this session started it) in clock ticks;
+    # 0 where pgrep is missing.
+    server_ticks() {
+      local pid
+      pid=$(pgrep -n wineserver 2>/dev/null) && awk "{ print \$14 + \$15 }" "/proc/$pid/stat" || echo 0
+    }
     run() {
-      local before=$(server_ticks)
+      local before
+      before=$(server_ticks)
       /usr/bin/time -f "peak resident memory: %M KiB, whole run %e s" wine "$build/bench/hub_frame/hub-frame-bench.exe" "$@"
       echo "Wine server CPU during the run: $(( ($(server_ticks) - before) * 1000 / $(getconf CLK_TCK) )) ms"
     }

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "common/text.h"
-#include "support/system.h"
 
 namespace tovrik::testing {
 
@@ -46,12 +45,12 @@ std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std:
   namespace fs = std::filesystem;
   // VANTREL_TEST_OTHER_VOLUME names the folder (scripts/test-windows.sh gives Wine a drive of its
   // own for it; on Windows, a folder on another drive); Linux has /dev/shm.
-  const std::optional<std::string> chosen = environmentVariable("VANTREL_TEST_OTHER_VOLUME");
+  const std::string chosen = launcher::environmentValue("VANTREL_TEST_OTHER_VOLUME");
   const fs::path linuxDefault = "/dev/shm";
   // Without a drive letter that path is not absolute on Windows, where it means nothing.
-  if (!chosen && !linuxDefault.is_absolute())
+  if (chosen.empty() && !linuxDefault.is_absolute())
     return whyNot = "VANTREL_TEST_OTHER_VOLUME does not name a folder on another drive", fs::path();
-  const fs::path candidate = chosen ? launcher::pathFromText(*chosen) : linuxDefault;
+  const fs::path candidate = chosen.empty() ? linuxDefault : launcher::pathFromText(chosen);
   const std::string shown = launcher::pathText(candidate);
   std::error_code error;
   if (!fs::is_directory(candidate, error)) return whyNot = "no second volume at " + shown, fs::path();
@@ -65,7 +64,7 @@ std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std:
   }
   fs::remove_all(source);
   // A rename that fails for another reason than the volume would hide a test's real failure.
-  if (error != std::errc::cross_device_link && !chosen)
+  if (error != std::errc::cross_device_link && chosen.empty())
     return whyNot = shown + " cannot be reached: " + error.message(), fs::path();
   // A second volume is of use only when the test may write there.
   fs::create_directory(target, error);
