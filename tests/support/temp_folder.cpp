@@ -43,7 +43,7 @@ TempFolder::~TempFolder() {
 
 std::filesystem::path otherVolumeFolder(const std::filesystem::path& probe, std::string& whyNot) {
   namespace fs = std::filesystem;
-  // VANTREL_TEST_OTHER_VOLUME names the folder (scripts/test-windows.sh gives Wine a drive of its
+  // VANTREL_TEST_OTHER_VOLUME names the folder (scripts/wine-session.sh gives Wine a drive of its
   // own for it; on Windows, a folder on another drive); Linux has /dev/shm.
   const std::string chosen = launcher::environmentValue("VANTREL_TEST_OTHER_VOLUME");
   const fs::path linuxDefault = "/dev/shm";
