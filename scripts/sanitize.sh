@@ -39,7 +39,7 @@ for kind in "${kinds[@]}"; do
   export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
   filter=()
   [ "$kind" = thread ] && filter=(-R "$thread_tests")
-  preload=()
+  run_env=()
   if [ "$kind" = address ]; then
     # Mesa unloads its software driver when a window's display closes. What the driver's globals
     # still held then looks lost, and its allocation stacks point into a library that is no longer
@@ -55,10 +55,18 @@ for kind in "${kinds[@]}"; do
     for library in "$driver" "$wayland" "$egl"; do
       [ -f "$library" ] || { echo "$library is missing (Debian packages libgl1-mesa-dri, libwayland-client0, libegl-mesa0)" >&2; exit 1; }
     done
-    preload=(LD_PRELOAD="$driver:$wayland:$egl")
+    run_env=(LD_PRELOAD="$driver:$wayland:$egl")
     export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
   fi
-  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 "${preload[@]}" \
+  if [ "$kind" = thread ]; then
+    # Mesa's software renderer hands a frame to its own rasterising threads and waits for them on
+    # futexes, which the sanitizer cannot see in an uninstrumented library: it then reports Mesa's
+    # own mutexes as raced (destroyed by the window's thread after a rasterising thread locked
+    # them). With no rasterising threads Mesa draws on the calling thread, and every thread left
+    # is one the project starts or one whose locks the sanitizer sees.
+    run_env=(LP_NUM_THREADS=0)
+  fi
+  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 "${run_env[@]}" \
      ctest --output-on-failure -j2 --timeout 1800 "${filter[@]}") || status=1
   found=$(grep -l "SUMMARY:" "$reports"/* 2>/dev/null || true)
   if [ -n "$found" ]; then
