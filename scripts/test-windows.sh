@@ -20,8 +20,9 @@ wine_on_display '
     [ -e "$system_folder/$tool.exe" ] || cp "build-windows/tests/standins/$tool.exe" "$system_folder/$tool.exe"
   done
   cd build-windows
-  # Now and then a Wine process does not end after its test has passed (about one in two hundred,
-  # seen with tests that start no program at all): a test that runs out of time is run again, up
-  # to three times in all. Only a time-out is retried; a test that fails fails the run at once.
+  # A test that runs out of time is run again, up to three times in all, and its time-out stays in
+  # the log; a hang that comes back each time, or a test that fails, fails the run. (The time-outs
+  # seen so far were tests that had passed while a helper of Wine held their output pipe open:
+  # scripts/wine-run.sh keeps that pipe away from them.)
   ctest --output-on-failure -j2 --timeout 240 --repeat after-timeout:3 "$@"
 ' "$@"
