@@ -46,11 +46,13 @@ wine_on_display() {
     set -euo pipefail
     wine wineboot --init >/dev/null 2>&1
     wineserver -w
-    wineserver -p
-    wine cmd /c exit >/dev/null 2>&1 </dev/null
+    # The drive is made while no Wine runs, so that the mount manager of the next start lists it
+    # as a local fixed drive (the disc search looks at those); one made while Wine runs is not.
     if [ -n "$VANTREL_WINE_VOLUME" ]; then
       ln -sfn "$VANTREL_WINE_VOLUME" "$WINEPREFIX/dosdevices/v:"
       export VANTREL_TEST_OTHER_VOLUME="V:\\"
     fi
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
     '"$script" wine-session "$@"
 }

@@ -40,6 +40,11 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string withoutFullStop(std::string_view text) {
+  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return std::string(text);
+}
+
 std::string asciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {

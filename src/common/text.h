@@ -27,6 +27,10 @@ bool environmentFlag(const char* name);
 // The text with blanks, tabs, carriage returns and line feeds removed at both ends.
 std::string trimmed(std::string_view text);
 
+// The text without one closing full stop, for a system's sentence that a longer sentence of the
+// launcher's goes on after ("...: Access is denied. Close..." would end twice).
+std::string withoutFullStop(std::string_view text);
+
 // ASCII lower case; other bytes stay as they are.
 std::string asciiLower(std::string_view text);
 

@@ -17,13 +17,13 @@ void setProcessEnv(const std::vector<std::pair<std::string, std::string>>& varia
   for (const auto& [name, value] : variables) setProcessEnv(name, value);
 }
 
-std::string launchFailureText(const std::string& message, int systemCode) {
-  return message + "\n\n" + systemName() + " says: " + systemErrorText(systemCode) + " (" +
+std::string launchFailureText(const std::string& message, int systemCode, const std::string& subject) {
+  return message + "\n\n" + systemName() + " says: " + systemErrorText(systemCode, subject) + " (" +
          std::to_string(systemCode) + ").\n\nIf an antivirus blocked corvel.exe, allow it there and press Play again.";
 }
 
-void failLaunch(const std::string& message, int systemCode) {
-  const std::string text = launchFailureText(message, systemCode);
+void failLaunch(const std::string& message, int systemCode, const std::string& subject) {
+  const std::string text = launchFailureText(message, systemCode, subject);
   std::cerr << text << "\n";
   std::cerr.flush();
   if (!environmentFlag("TOVRIK_TEST_HIDDEN")) showMessageBox("Project Vantrel could not start", text, true);
@@ -36,7 +36,8 @@ void launchGame(const std::filesystem::path& gameFolder, const std::filesystem::
   const std::filesystem::path program = std::filesystem::absolute(gameExecutable, pathError);
   std::error_code folderError;
   std::filesystem::current_path(gameFolder, folderError);
-  if (folderError) failLaunch("The game's folder could not be opened: " + pathText(gameFolder), folderError.value());
+  if (folderError) failLaunch("The game's folder could not be opened: " + pathText(gameFolder), systemCode(folderError),
+             pathText(gameFolder.filename()));
 
   // The game shares the launcher's standard streams, so a script that started the launcher sees
   // the game's output too.
@@ -44,14 +45,16 @@ void launchGame(const std::filesystem::path& gameFolder, const std::filesystem::
   options.program = pathError ? gameExecutable : program;
   options.workingFolder = gameFolder;
   options.endWithLauncher = false;  // the game is handed over to: it keeps running if the launcher is ended
+  options.hideWindow = environmentFlag("TOVRIK_TEST_HIDDEN");
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
   ChildProcess game;
   std::string error;
-  int systemCode = 0;
-  if (!game.start(options, error, &systemCode)) {
-    failLaunch("The game could not be started: " + pathText(gameExecutable), systemCode);
+  int startError = 0;
+  if (!game.start(options, error, &startError)) {
+    failLaunch("The game could not be started: " + pathText(gameExecutable), startError,
+               pathText(gameExecutable.filename()));
   }
   exitProcess(game.wait());
 }

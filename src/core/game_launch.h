@@ -19,10 +19,11 @@ void setProcessEnv(const std::vector<std::pair<std::string, std::string>>& varia
 // exit code; ends with 1 after reporting a start that failed.
 [[noreturn]] void launchGame(const std::filesystem::path& gameFolder, const std::filesystem::path& gameExecutable);
 
-// The text of a failed start: the message, the system's reason and the antivirus hint.
-std::string launchFailureText(const std::string& message, int systemCode);
+// The text of a failed start: the message, the system's reason and the antivirus hint. `subject`
+// (the program's file name) takes the place of the name a system message leaves open.
+std::string launchFailureText(const std::string& message, int systemCode, const std::string& subject = {});
 
 // Reports a failed start (standard error, and a message box unless in test mode) and ends with 1.
-[[noreturn]] void failLaunch(const std::string& message, int systemCode);
+[[noreturn]] void failLaunch(const std::string& message, int systemCode, const std::string& subject = {});
 
 }  // namespace tovrik::launcher

@@ -13,6 +13,7 @@
 #include "install/install_assets.h"
 #include "install/install_layout.h"
 #include "manage/shortcuts.h"
+#include "platform/console.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -61,7 +62,7 @@ std::string promptLine(const std::string& question) {
   std::cout << question;
   std::cout.flush();
   std::string line;
-  if (!std::getline(std::cin, line)) return {};
+  if (!readInputLine(line)) return {};
   return trimmed(line);
 }
 

@@ -2,9 +2,11 @@
 #include <iostream>
 
 #include "core/launcher_main.h"
+#include "platform/console.h"
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
+  tovrik::launcher::releaseOwnConsole();
   tovrik::launcher::useUtf8Arguments(argc, argv);
   return tovrik::launcher::runWithLastResort([&] { return tovrik::launcher::launcherMain(argc, argv); }, std::cerr);
 }

@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "common/text.h"
+#include "platform/folder_listing.h"
 #include "platform/shell.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -31,10 +33,11 @@ constexpr std::array<std::string_view, 8> skippedFolders = {
 constexpr std::array<std::string_view, 5> identifiedExtensions = {".iso", ".gcm", ".wia", ".rvz", ".ciso"};
 
 // Only real folders and files are entered or opened: a link could lead anywhere (a network share,
-// a loop back up the tree), and a device or pipe could block the read.
-bool enterable(const fs::directory_entry& entry, int depth) {
-  if (depth < 2) return false;
-  const std::string name = pathText(entry.path().filename());
+// a loop back up the tree), a device or pipe could block the read, and a file whose data is not on
+// this computer would be downloaded whole by the read.
+bool enterable(const ListedEntry& entry, int depth) {
+  if (depth < 2 || !entry.folder || entry.link || entry.notLocal) return false;
+  const std::string name = pathText(entry.path.filename());
   if (name.empty() || name[0] == '.' || name[0] == '$') return false;
   const std::string lower = asciiLower(name);
   return std::find(skippedFolders.begin(), skippedFolders.end(), lower) == skippedFolders.end();
@@ -42,28 +45,14 @@ bool enterable(const fs::directory_entry& entry, int depth) {
 
 enum class Candidate { None, Identified, GczByName };
 
-Candidate candidateKind(const fs::directory_entry& entry) {
-  const std::string extension = asciiLower(pathText(entry.path().extension()));
-  Candidate kind = Candidate::None;
+Candidate candidateKind(const ListedEntry& entry) {
+  if (!entry.regularFile || entry.link || entry.notLocal || entry.size < minimumImageBytes) return Candidate::None;
+  const std::string extension = asciiLower(pathText(entry.path.extension()));
   if (std::find(identifiedExtensions.begin(), identifiedExtensions.end(), extension) != identifiedExtensions.end())
-    kind = Candidate::Identified;
-  else if (extension == ".gcz" && asciiLower(pathText(entry.path().filename())).find("tovrik") != std::string::npos)
-    kind = Candidate::GczByName;
-  if (kind == Candidate::None) return kind;
-  std::error_code error;
-  const std::uintmax_t size = entry.file_size(error);
-  return !error && size >= minimumImageBytes ? kind : Candidate::None;
-}
-
-void appendMountedDrives(std::vector<SearchRoot>& roots, const fs::path& mountFolder) {
-  std::vector<fs::path> drives;
-  std::error_code error;
-  for (fs::directory_iterator it(mountFolder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code typeError;
-    if (it->is_directory(typeError)) drives.push_back(it->path());
-  }
-  std::sort(drives.begin(), drives.end());
-  for (const fs::path& drive : drives) roots.push_back({drive, 2, "drive " + pathText(drive.filename())});
+    return Candidate::Identified;
+  if (extension == ".gcz" && asciiLower(pathText(entry.path.filename())).find("tovrik") != std::string::npos)
+    return Candidate::GczByName;
+  return Candidate::None;
 }
 
 }  // namespace
@@ -90,13 +79,7 @@ std::vector<SearchRoot> discSearchRoots(const fs::path& launcherFolder) {
   }
   roots.push_back({launcherFolder, 1, "the launcher's folder"});
   roots.push_back({launcherFolder.parent_path(), 1, "the folder above the launcher"});
-  // Mounted drives take the place of drive letters.
-  std::string user = environmentValue("USER");
-  if (user.empty()) user = environmentValue("LOGNAME");
-  if (!user.empty() && user.find('/') == std::string::npos && user != "." && user != "..") {
-    appendMountedDrives(roots, fs::path("/media") / pathFromText(user));
-    appendMountedDrives(roots, fs::path("/run/media") / pathFromText(user));
-  }
+  for (const LocalDrive& drive : localDrives()) roots.push_back({drive.root, 2, drive.label});
   return roots;
 }
 
@@ -110,45 +93,43 @@ bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const D
   std::optional<DiscSearchResult> european;
   std::optional<DiscSearchResult> gcz;
   bool ended = false;
+  bool found = false;  // the USA disc
   for (const SearchRoot& root : roots) {
     if (ended) break;
-    std::error_code error;
-    const fs::file_status rootStatus = fs::symlink_status(root.folder, error);
-    if (error || fs::is_symlink(rootStatus) || !fs::is_directory(rootStatus)) continue;
+    const std::optional<ListedEntry> rootEntry = lookUpEntry(root.folder);
+    if (!rootEntry || !rootEntry->folder || rootEntry->link || rootEntry->notLocal) continue;
 
     std::deque<std::pair<fs::path, int>> work = {{root.folder, root.depth}};
     while (!work.empty() && !ended) {
       const auto [folder, depth] = work.front();
       work.pop_front();
-      std::error_code listError;
-      fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, listError);
-      for (const fs::directory_iterator end; !listError && it != end; it.increment(listError)) {
+      listFolder(folder, [&](const ListedEntry& entry) {
         if (outOfTime()) {
           ended = true;
-          break;
+          return false;
         }
-        std::error_code typeError;
-        const fs::file_status status = it->symlink_status(typeError);
-        if (typeError) continue;
-        if (fs::is_directory(status)) {
-          if (enterable(*it, depth)) work.emplace_back(it->path(), depth - 1);
-          continue;
+        if (entry.folder) {
+          if (enterable(entry, depth)) work.emplace_back(entry.path, depth - 1);
+          return true;
         }
-        if (!fs::is_regular_file(status)) continue;
-        const Candidate kind = candidateKind(*it);
+        const Candidate kind = candidateKind(entry);
         if (kind == Candidate::GczByName) {
-          if (!gcz) gcz = DiscSearchResult{it->path(), root.label, ""};
+          if (!gcz) gcz = DiscSearchResult{entry.path, root.label, ""};
         } else if (kind == Candidate::Identified) {
-          const std::string id = quickGameId(it->path());
+          const std::string id = quickGameId(entry.path);
           if (id == "GTVE01") {
-            result = {it->path(), root.label, id};
-            return true;
+            result = {entry.path, root.label, id};
+            found = true;
+            ended = true;
+            return false;
           }
-          if (id == "GTVP01" && !european) european = DiscSearchResult{it->path(), root.label, id};
+          if (id == "GTVP01" && !european) european = DiscSearchResult{entry.path, root.label, id};
         }
-      }
+        return true;
+      });
     }
   }
+  if (found) return true;
   if (european) {
     result = *european;
     return true;
@@ -212,7 +193,7 @@ std::shared_ptr<DiscSearch> startDiscSearchThread(std::vector<SearchRoot> roots)
     std::thread([search, roots = std::move(roots)] { runDiscSearch(*search, roots); }).detach();
   } catch (const std::system_error& failure) {
     // Without a thread there is no search: the hub shows what it shows when nothing was found.
-    std::printf("disc search: could not start (%s)\n", trimmed(failure.code().message()).c_str());
+    std::printf("disc search: could not start (%s)\n", systemErrorText(failure.code()).c_str());
     std::fflush(stdout);
     search->finished.exchange(true);
   }

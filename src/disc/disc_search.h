@@ -41,8 +41,9 @@ inline constexpr long discSearchTimeLimitMs = 3000;
 
 // The places to look, in order. CORVEL_LAUNCHER_TEST_DISC_ROOTS ("A|B|...") replaces them all
 // with its folders (depth 2, labelled by themselves). Otherwise: Downloads, the Desktop and
-// Documents (depth 2), the launcher's folder and the one above it (depth 1), and each mounted
-// drive under /media/$USER and /run/media/$USER (depth 2, "drive NAME").
+// Documents (depth 2), the launcher's folder and the one above it (depth 1), and each local drive
+// (depth 2, "drive E:" on Windows, the drives mounted under /media/$USER and /run/media/$USER on
+// Linux).
 std::vector<SearchRoot> discSearchRoots(const std::filesystem::path& launcherFolder);
 
 // Looks through the roots breadth first until the USA disc is found, the time limit has passed or

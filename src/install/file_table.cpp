@@ -14,6 +14,7 @@
 #include "install/read_back.h"
 #include "install/write_hasher.h"
 #include "platform/interrupt.h"
+#include "platform/system_error.h"
 #include "platform/text_encoding.h"
 
 namespace tovrik::launcher {
@@ -29,7 +30,7 @@ std::uint32_t loadBig32(const std::uint8_t* bytes) {
          std::uint32_t{bytes[3]};
 }
 
-std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
+std::string systemMessage(const std::error_code& code) { return systemErrorText(code); }
 
 bool failCancelled(std::string& error) { return fail(error, kExtractionCancelled); }
 
@@ -338,7 +339,7 @@ bool extractDisc(const std::filesystem::path& image, const std::filesystem::path
   if (!disc) return false;
   std::error_code sizeError;
   const std::uint64_t storedSize = std::filesystem::file_size(image, sizeError);
-  if (sizeError) return fail(error, "Could not read the disc image's size: " + trimmed(sizeError.message()) + ".");
+  if (sizeError) return fail(error, "Could not read the disc image's size: " + withoutFullStop(systemErrorText(sizeError)) + ".");
   return extractFileTable(*disc, discSize, storedSize, target, error, onEntry, verify);
 }
 

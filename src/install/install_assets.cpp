@@ -14,11 +14,12 @@
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
 
-std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
+std::string systemMessage(const std::error_code& code) { return systemErrorText(code); }
 
 // The markers are what make the folder an installation, so each is replaced whole and flushed:
 // an install that reports success always has them, complete, even after a power cut.
@@ -44,7 +45,7 @@ std::error_code renameIntoPlace(const std::filesystem::path& from, const std::fi
       result = std::make_error_code(std::errc::file_exists);
     } else {
       result.clear();
-      std::filesystem::rename(from, to, result);
+      renamePath(from, to, result);
       if (!result) return result;
     }
     const bool transient = result == std::errc::permission_denied || result == std::errc::device_or_resource_busy;
@@ -139,7 +140,7 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
 
   const std::error_code renamed = renameIntoPlace(temporary, target);
   if (renamed) {
-    return fail(error, "Could not finish the installation: " + systemMessage(renamed) +
+    return fail(error, "Could not finish the installation: " + withoutFullStop(systemMessage(renamed)) +
                            ". Close programs using the install folder. The extracted files remain at " +
                            pathText(temporary) +
                            ". Choose another install folder, or remove that partial folder before trying again.");

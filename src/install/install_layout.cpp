@@ -12,6 +12,7 @@
 #include "disc/known_discs.h"
 #include "manage/folder_rules.h"
 #include "platform/files.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDocuments[] = {"README.txt", "README-VR.md", "EASTER-EGGS.md", "LEGAL.md"};
 
-std::string systemMessage(const std::error_code& code) { return trimmed(code.message()); }
+std::string systemMessage(const std::error_code& code) { return systemErrorText(code); }
 
 bool endsWith(const std::string& text, std::string_view ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -58,7 +59,7 @@ bool stage(const fs::path& source, const fs::path& destination, std::error_code&
 // Renames a staged NAME.part over the destination.
 bool commit(const fs::path& destination, std::error_code& error) {
   const fs::path part = withSuffix(destination, ".part");
-  fs::rename(part, destination, error);
+  renamePath(part, destination, error);
   if (!error) return true;
   std::error_code ignored;
   fs::remove(part, ignored);
@@ -106,14 +107,14 @@ bool commitExecutable(const fs::path& destination, const std::string& role, std:
   if (!isFileInUse(destination)) {
     if (keepPreviousExecutable(destination, old, error)) {
       killPoint("finish:" + role + "-kept-as-old");
-      fs::rename(part, destination, error);
+      renamePath(part, destination, error);
       if (!error) return true;
       fs::remove(old, ignored);  // the bytes still stand under the executable's own name
     }
   }
   fs::rename(destination, old, ignored);
   killPoint("finish:" + role + "-moved-aside");
-  fs::rename(part, destination, error);
+  renamePath(part, destination, error);
   if (!error) return true;
   fs::rename(old, destination, ignored);
   fs::remove(part, ignored);

@@ -15,6 +15,7 @@
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -108,7 +109,7 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
   // anything of the user's (the folder rules chose it empty; this keeps it so if that changed).
   if (isNonEmptyFolder(to))
     return finishFailed(job, "Could not create the new folder: " +
-                                 std::make_error_code(std::errc::directory_not_empty).message());
+                                 systemErrorText(std::make_error_code(std::errc::directory_not_empty)));
   const auto failAndRemove = [&](std::string text) {
     std::error_code ignored;
     fs::remove_all(to, ignored);
@@ -119,13 +120,13 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
   std::error_code error;
   std::size_t count = 0;
   for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) ++count;
-  if (error) return failAndRemove("Could not read the install folder: " + error.message());
+  if (error) return failAndRemove("Could not read the install folder: " + systemErrorText(error));
 
   fs::create_directories(to, error);
-  if (error) return failAndRemove("Could not create the new folder: " + error.message());
+  if (error) return failAndRemove("Could not create the new folder: " + systemErrorText(error));
   // Written before the first entry and removed after the last: a copy stopped by force is then
   // known for what it is, by the next move and by the folder rules.
-  if (!writeMoveMarker(to, error)) return failAndRemove("Could not create the new folder: " + error.message());
+  if (!writeMoveMarker(to, error)) return failAndRemove("Could not create the new folder: " + systemErrorText(error));
 
   std::size_t done = 0;
   const auto countDone = [&] {
@@ -155,20 +156,20 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
       continue;
     }
     copyOne(it->path(), to / relative, step);
-    if (step) return failAndRemove("Could not copy " + pathText(it->path().filename()) + ": " + step.message());
+    if (step) return failAndRemove("Could not copy " + pathText(it->path().filename()) + ": " + systemErrorText(step));
     countDone();
   }
-  if (error) return failAndRemove("Could not copy the install folder: " + error.message());
+  if (error) return failAndRemove("Could not copy the install folder: " + systemErrorText(error));
   for (const fs::path& relative : last) {
     if (interruptRequested()) return failAndRemove(kMoveCancelled);
     std::error_code step;
     copyOne(from / relative, to / relative, step);
-    if (step) return failAndRemove("Could not copy " + pathText(relative.filename()) + ": " + step.message());
+    if (step) return failAndRemove("Could not copy " + pathText(relative.filename()) + ": " + systemErrorText(step));
     countDone();
   }
   if (interruptRequested()) return failAndRemove(kMoveCancelled);
   fs::remove(to / kUnfinishedMoveMarker, error);
-  if (error) return failAndRemove("Could not copy the install folder: " + error.message());
+  if (error) return failAndRemove("Could not copy the install folder: " + systemErrorText(error));
 
   job.progress.exchange(1.0f);
   job.copied.exchange(true);
@@ -184,7 +185,7 @@ std::shared_ptr<MoveJob> startMoveInstall(const fs::path& from, const fs::path& 
   try {
     std::thread([job, from, to] { moveInstallFolder(*job, from, to); }).detach();
   } catch (const std::system_error& failure) {
-    finishFailed(*job, std::string("Could not start the move: ") + trimmed(failure.code().message()) + ".");
+    finishFailed(*job, std::string("Could not start the move: ") + systemErrorText(failure.code()) + ".");
   }
   return job;
 }

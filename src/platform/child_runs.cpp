@@ -91,6 +91,7 @@ void startAndExit(const std::filesystem::path& program, const std::vector<std::s
   options.arguments = arguments;
   options.workingFolder = program.parent_path();
   options.endWithLauncher = false;  // the new program takes over from the launcher
+  options.noConsoleOfItsOwn = true;
   ChildProcess child;
   std::string error;
   if (!child.start(options, error)) return;

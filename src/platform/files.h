@@ -27,6 +27,11 @@ bool copyFileContents(const std::filesystem::path& source, const std::filesystem
 bool keepPreviousExecutable(const std::filesystem::path& executable, const std::filesystem::path& previous,
                             std::error_code& error);
 
+// Renames a file or folder, replacing a file of the new name, with the system's real error on
+// failure (std::filesystem under MinGW reports every Windows failure but a refused access as EIO,
+// "Input/output error"). A rename never copies: across volumes it fails.
+bool renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
 // Whether both paths name the same existing file or folder (by the file system's identity, not
 // by text). Windows' C library gives no identity, so the Windows form asks the file system.
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second);

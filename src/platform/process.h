@@ -86,6 +86,12 @@ struct ChildOptions {
   // process: a caller that starts such a child on a short-lived thread must wait for it (or
   // kill it) on that same thread before the thread ends.
   bool endWithLauncher = true;
+  // Windows: the child's window starts hidden (the game under TOVRIK_TEST_HIDDEN). Linux has no
+  // such request.
+  bool hideWindow = false;
+  // Windows: a console program started while the launcher has no console gets none either,
+  // instead of a console window of its own (a new launcher, which would only close it again).
+  bool noConsoleOfItsOwn = false;
 };
 
 // A started child process. Destroying the object does not end the child; it only releases the

@@ -2,18 +2,27 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tovrik::launcher {
 
 // The system's message for the error code, trailing line ends and blanks removed; "error" when
-// the system has no text for it.
-std::string systemErrorText(int code);
+// the system has no text for it. Windows words some messages around a name it fills in ("%1 is
+// not a valid Win32 application."): `subject` takes that place (for example the program's file
+// name), "this file" when it is empty, so that no placeholder ever reaches the user.
+std::string systemErrorText(int code, std::string_view subject = {});
 
-// The same for a std::filesystem error: the system's message for a system code, the C library's
-// for a generic one (on Windows std::filesystem reports some failures, such as a rename onto a
-// folder, as C library codes, which as system codes would mean something else).
+// The same for a std::filesystem error. On Linux a system code and a C library code are the same
+// numbers. On Windows std::filesystem reports many failures as C library codes (and most of the
+// rest as EIO): those are told in Windows' own words for the matching Windows error, never with
+// the C library's English and never as a Windows code of the same number, which would mean
+// something else entirely.
 std::string systemErrorText(const std::error_code& error);
+
+// The system's own code for an error: a system code as it is, a C library code as the matching
+// system code (on Windows, the Windows error that Windows' own calls would have given).
+int systemCode(const std::error_code& error);
 
 // The name of the system as messages quote it ("Windows says: ", "Linux says: ").
 const char* systemName();

@@ -254,7 +254,7 @@ AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly,
     return result;
   }
   error.clear();
-  fs::rename(temporary, listPath, error);
+  renamePath(temporary, listPath, error);
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);

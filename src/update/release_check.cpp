@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "common/website.h"
 #include "manage/launcher_conf.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/self.h"
 #include "platform/shell.h"
@@ -214,7 +215,7 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
     return fail(error, "too large");
   }
   std::error_code renameError;
-  fs::rename(part, destination, renameError);
+  renamePath(part, destination, renameError);
   if (renameError) {
     fs::remove(part, ignored);
     return fail(error, systemErrorText(renameError));

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/system_error.h"
 #include "update/release_check.h"
 
 namespace tovrik::launcher {
@@ -235,7 +236,7 @@ bool checkUnpackedTree(const fs::path& folder, std::string& message) {
     if (error) break;
     if (++entries > maximumArchiveEntries || bytes > maximumUnpackedBytes) return fail(message, tooLargeMessage());
   }
-  if (error) return fail(message, "The extracted download couldn't be read (" + error.message() + ").");
+  if (error) return fail(message, "The extracted download couldn't be read (" + systemErrorText(error) + ").");
   return true;
 }
 
@@ -267,7 +268,7 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
   fs::create_directories(folder, error);
   if (error)
     return fail(message, "The launcher couldn't make its folder for the update (" + pathText(folder) +
-                             "): " + error.message() + ".");
+                             "): " + withoutFullStop(systemErrorText(error)) + ".");
   std::string extractError;
   if (!extractZip(archive, folder, extractError)) {
     emptyFolder(folder);

@@ -11,6 +11,7 @@
 #include "common/website.h"
 #include "manage/launcher_conf.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 #include "support/cache_folder.h"
 #include "support/environment_guard.h"
 #include "support/system.h"
@@ -298,7 +299,9 @@ TEST_F(ReleaseCheckEndToEnd, AFailedRenameReportsTheSystemsText) {
   server.setReply("/latest.json", answer(200, releaseFile("0.3.1")));
   writeFile(cache / "latest.json" / "keep", "in the way");
   const Outcome outcome = check();
-  EXPECT_EQ(outcome.out, "update check: no answer (Is a directory)\n");
+  // Linux: "Is a directory"; Windows refuses the rename onto a folder as "Access is denied."
+  EXPECT_EQ(outcome.out,
+            "update check: no answer (" + systemErrorText(std::make_error_code(std::errc::is_a_directory)) + ")\n");
   EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 

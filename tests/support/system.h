@@ -79,6 +79,11 @@ struct CommaDecimalLocale {
 };
 CommaDecimalLocale makeCommaDecimalLocale(const std::filesystem::path& scratch);
 
+// Makes `link` a link to the folder `target`: a junction on Windows (a Unix symbolic link under
+// Wine, which cannot make junctions and shows such a link as a reparse point), a symbolic link on
+// Linux. False with `whyNot` set when it cannot be made.
+bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::path& target, std::string& whyNot);
+
 // Whether a message box needs a display to show (Linux: SDL's boxes draw on X11 or Wayland; a
 // Windows program can always show one).
 bool messageBoxesNeedADisplay();

@@ -137,4 +137,11 @@ void closeSocket(SocketId socket) {
   if (socket != kNoSocket) ::close(static_cast<int>(socket));
 }
 
+bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::path& target, std::string& whyNot) {
+  std::error_code error;
+  std::filesystem::create_directory_symlink(target, link, error);
+  if (error) whyNot = error.message();
+  return !error;
+}
+
 }  // namespace tovrik::testing

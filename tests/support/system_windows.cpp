@@ -3,9 +3,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <winioctl.h>
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -237,6 +239,89 @@ void shutdownSending(SocketId socket) { ::shutdown(static_cast<SOCKET>(socket), 
 
 void closeSocket(SocketId socket) {
   if (socket != kNoSocket) ::closesocket(static_cast<SOCKET>(socket));
+}
+
+namespace {
+
+// A mount-point reparse buffer as FSCTL_SET_REPARSE_POINT takes it (MinGW's headers lack the type).
+struct MountPointBuffer {
+  DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  WORD dataLength = 0;
+  WORD reserved = 0;
+  WORD substituteOffset = 0;
+  WORD substituteLength = 0;
+  WORD printOffset = 0;
+  WORD printLength = 0;
+  wchar_t paths[2048] = {};
+};
+
+bool makeJunction(const std::filesystem::path& link, const std::filesystem::path& target, DWORD& failure) {
+  const std::wstring printName = std::filesystem::absolute(target).wstring();
+  const std::wstring substitute = L"\\??\\" + printName;
+  MountPointBuffer buffer;
+  buffer.substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  buffer.printOffset = static_cast<WORD>(buffer.substituteLength + sizeof(wchar_t));
+  buffer.printLength = static_cast<WORD>(printName.size() * sizeof(wchar_t));
+  std::copy(substitute.begin(), substitute.end(), buffer.paths);
+  std::copy(printName.begin(), printName.end(), buffer.paths + substitute.size() + 1);
+  buffer.dataLength = static_cast<WORD>(8 + buffer.printOffset + buffer.printLength + sizeof(wchar_t));
+  if (!::CreateDirectoryW(link.c_str(), nullptr)) return failure = ::GetLastError(), false;
+  HANDLE folder = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD returned = 0;
+  const bool made = folder != INVALID_HANDLE_VALUE &&
+                    ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer, 8 + buffer.dataLength, nullptr, 0,
+                                      &returned, nullptr);
+  failure = ::GetLastError();
+  if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
+  if (!made) ::RemoveDirectoryW(link.c_str());
+  return made;
+}
+
+// Wine's own translation of a Windows path into the Unix one; empty outside Wine.
+std::string unixPathUnderWine(const std::filesystem::path& path) {
+  using Translate = char* (*)(const wchar_t*);
+  const auto translate = reinterpret_cast<Translate>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (translate == nullptr) return {};
+  char* unixPath = translate(std::filesystem::absolute(path).c_str());
+  if (unixPath == nullptr) return {};
+  std::string result = unixPath;
+  ::HeapFree(::GetProcessHeap(), 0, unixPath);
+  return result;
+}
+
+}  // namespace
+
+bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::path& target, std::string& whyNot) {
+  DWORD failure = 0;
+  if (makeJunction(link, target, failure)) return true;
+  // Wine runs Unix programs that CreateProcess is given by their Unix path.
+  const std::string unixLink = unixPathUnderWine(link);
+  const std::string unixTarget = unixPathUnderWine(target);
+  if (unixLink.empty() || unixTarget.empty()) {
+    whyNot = "no junction could be made (error " + std::to_string(failure) + ")";
+    return false;
+  }
+  std::wstring commandLine = L"/bin/ln -s \"" + launcher::windows::widen(unixTarget) + L"\" \"" +
+                             launcher::windows::widen(unixLink) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    whyNot = "neither a junction (error " + std::to_string(failure) + ") nor a Unix link could be made";
+    return false;
+  }
+  ::CloseHandle(started.hProcess);
+  ::CloseHandle(started.hThread);
+  // Wine's handle of a Unix process cannot be waited for: the link is looked for until it is there.
+  for (int waited = 0; waited < 10000; waited += 20) {
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    ::Sleep(20);
+  }
+  whyNot = "the link was not made, or Wine does not show it as a reparse point";
+  return false;
 }
 
 }  // namespace tovrik::testing

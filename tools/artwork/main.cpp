@@ -1,13 +1,15 @@
 // Draws the launcher's own artwork: the banner (1800 x 400, transparent background) and the 64 x 64
 // window icon, both showing the project's badge (a round dark-green badge with an orange ring, a
-// dark VR headset with two light-blue lenses and a sprout with one leaf rising from it). With
+// dark VR headset with two light-blue lenses and a sprout with one leaf rising from it), and the
+// Windows program's icon file with the same badge drawn at each size the shell asks for. With
 // --bti-samples it writes a set of game-style .bti pictures for previews and window tests.
 //
-//   draw-artwork OUTPUT_FOLDER [--font FILE.ttf]     writes banner.png and window_icon.png
+//   draw-artwork OUTPUT_FOLDER [--font FILE.ttf]     writes banner.png, window_icon.png and launcher.ico
 //   draw-artwork --bti-samples FOLDER                writes w_map.bti, *_snap.bti, w08_160.bti, sun_64.bti
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +282,57 @@ bool writePng(const std::filesystem::path& path, const Canvas& canvas) {
                         canvas.width() * 4) != 0;
 }
 
+void appendPng(void* context, void* data, int size) {
+  auto& bytes = *static_cast<std::vector<unsigned char>*>(context);
+  const auto* begin = static_cast<const unsigned char*>(data);
+  bytes.insert(bytes.end(), begin, begin + size);
+}
+
+void putLittleEndian(std::vector<unsigned char>& bytes, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// The program's icon: the badge drawn anew at every size (not scaled down from one picture, so that
+// the small sizes stay sharp), each entry a PNG, which Windows Vista and later read at any size.
+// Explorer, the taskbar, shell links and Steam take their picture from this file's sizes.
+bool writeIcon(const std::filesystem::path& path) {
+  const int sizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
+  std::vector<std::vector<unsigned char>> images;
+  for (const int size : sizes) {
+    Canvas canvas(size, size);
+    // The 64-pixel badge's margin (1.5 pixels) kept in proportion, at least one pixel.
+    const float margin = std::max(1.0f, size * 1.5f / 64.0f);
+    paintBadge(canvas, Vec{size / 2.0f, size / 2.0f}, size / 2.0f - margin);
+    const auto pixels = canvas.rgba8();
+    std::vector<unsigned char> png;
+    if (stbi_write_png_to_func(appendPng, &png, size, size, 4, pixels.data(), size * 4) == 0) return false;
+    images.push_back(std::move(png));
+  }
+  // ICONDIR, then one 16-byte ICONDIRENTRY per image, then the images.
+  std::vector<unsigned char> file;
+  const uint32_t count = static_cast<uint32_t>(images.size());
+  putLittleEndian(file, 0, 2);
+  putLittleEndian(file, 1, 2);
+  putLittleEndian(file, count, 2);
+  uint32_t offset = 6 + 16 * count;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const int size = sizes[i];
+    file.push_back(static_cast<unsigned char>(size >= 256 ? 0 : size));  // 0 stands for 256
+    file.push_back(static_cast<unsigned char>(size >= 256 ? 0 : size));
+    file.push_back(0);  // no palette
+    file.push_back(0);
+    putLittleEndian(file, 1, 2);   // planes
+    putLittleEndian(file, 32, 2);  // bits per pixel
+    putLittleEndian(file, static_cast<uint32_t>(images[i].size()), 4);
+    putLittleEndian(file, offset, 4);
+    offset += static_cast<uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out.flush());
+}
+
 int writeArtwork(const std::filesystem::path& folder, const std::filesystem::path& fontPath) {
   std::ifstream in(fontPath, std::ios::binary);
   std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -305,11 +358,12 @@ int writeArtwork(const std::filesystem::path& folder, const std::filesystem::pat
   Canvas icon(64, 64);
   paintBadge(icon, Vec{32, 32}, 30.5f);
 
-  if (!writePng(folder / "banner.png", banner) || !writePng(folder / "window_icon.png", icon)) {
+  if (!writePng(folder / "banner.png", banner) || !writePng(folder / "window_icon.png", icon) ||
+      !writeIcon(folder / "launcher.ico")) {
     std::fprintf(stderr, "artwork: cannot write into %s\n", folder.string().c_str());
     return 1;
   }
-  std::printf("artwork: wrote banner.png and window_icon.png to %s\n", folder.string().c_str());
+  std::printf("artwork: wrote banner.png, window_icon.png and launcher.ico to %s\n", folder.string().c_str());
   return 0;
 }
 

@@ -169,6 +169,11 @@ bool flushDescriptor(int fd, bool folder, std::error_code& error) {
 
 }  // namespace
 
+bool renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  std::filesystem::rename(from, to, error);
+  return !error;
+}
+
 bool keepPreviousExecutable(const std::filesystem::path& executable, const std::filesystem::path& previous,
                             std::error_code& error) {
   error.clear();

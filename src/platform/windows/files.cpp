@@ -87,6 +87,13 @@ bool fileIdentity(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION&
 
 }  // namespace
 
+bool renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+  error.clear();
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  error = lastError();
+  return false;
+}
+
 bool keepPreviousExecutable(const std::filesystem::path& executable, const std::filesystem::path& previous,
                             std::error_code& error) {
   return copyFileContents(executable, previous, error);

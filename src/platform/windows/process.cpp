@@ -25,10 +25,11 @@ using Handle = Owned<HANDLE, closeHandle>;
 // Calls that report failure with INVALID_HANDLE_VALUE give an empty handle instead.
 Handle ownedResult(HANDLE handle) { return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
 
-// A child's standard handles must be inheritable for the time of the start, and every other
-// handle the launcher makes inheritable must not be: a pipe end that leaked into another child
-// would keep that pipe open until the other child ends. Starts are therefore made one at a time,
-// and the handles made inheritable for a start are closed or made private again before the next.
+// A child's standard handles must be inheritable for the time of the start. Each start names its
+// own in the start's handle list, so no other child can take them; starts are still made one at
+// a time, and the handles made inheritable for a start are closed or made private again before
+// the next, so that a system that cannot make the list leaks no pipe end into another child (a
+// leaked end would keep that pipe open until the other child ends).
 std::mutex& startMutex() {
   static std::mutex mutex;
   return mutex;
@@ -53,37 +54,83 @@ HANDLE launcherJob() {
   return job;
 }
 
-// The start attribute that makes a new process a member of `job` from its creation (Windows 10
-// and later). list() is null without a job or where the system has no such attribute.
-class JobAttribute {
+// The start's attribute list: exactly the handles the child inherits (its standard handles; the
+// C library opens every file inheritable, and without the list a child would hold each one the
+// launcher has open for as long as it runs) and, for a child that ends with the launcher, the job
+// it joins as it is created (Windows 10 and later). list() is null when there is nothing to put
+// in it or the system cannot make the list.
+class StartAttributes {
  public:
-  explicit JobAttribute(HANDLE job) : job_(job) {
-    if (job_ == nullptr) return;
+  StartAttributes(std::vector<HANDLE> inherited, HANDLE job) : inherited_(std::move(inherited)), job_(job) {
+    const DWORD count = (inherited_.empty() ? 0 : 1) + (job_ == nullptr ? 0 : 1);
+    if (count == 0) return;
     SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    ::InitializeProcThreadAttributeList(nullptr, count, 0, &size);
     if (size == 0) return;
     storage_.resize(size);
     const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!::InitializeProcThreadAttributeList(list, count, 0, &size)) return;
     initialized_ = true;
-    // The attribute points at job_: the list must not outlive this object, nor move with it.
-    if (::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_, nullptr, nullptr)) {
-      list_ = list;
+    // The attributes point into this object: the list must not outlive it, nor move with it.
+    if (!inherited_.empty() &&
+        !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited_.data(),
+                                     inherited_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      return;
     }
+    if (job_ != nullptr &&
+        !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_, nullptr, nullptr)) {
+      return;
+    }
+    list_ = list;
   }
-  ~JobAttribute() {
+  ~StartAttributes() {
     if (initialized_) ::DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
   }
-  JobAttribute(const JobAttribute&) = delete;
-  JobAttribute& operator=(const JobAttribute&) = delete;
+  StartAttributes(const StartAttributes&) = delete;
+  StartAttributes& operator=(const StartAttributes&) = delete;
 
   LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
 
  private:
+  std::vector<HANDLE> inherited_;
   HANDLE job_;
   std::vector<unsigned char> storage_;  // new[]'s alignment suits the list
   bool initialized_ = false;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// The child's three standard handles, each made inheritable (a handle the launcher holds privately,
+// such as a standard handle it was given without inheritance, is passed as an inheritable copy
+// that lives until the start is made), and the list of the distinct ones for the start.
+struct InheritedStreams {
+  HANDLE standard[3] = {};
+  std::vector<HANDLE> distinct;
+  std::vector<Handle> copies;
+
+  explicit InheritedStreams(const HANDLE (&given)[3]) {
+    for (int i = 0; i < 3; ++i) {
+      if (!usable(given[i])) continue;
+      for (int j = 0; j < i; ++j) {
+        if (given[j] == given[i]) standard[i] = standard[j];
+      }
+      if (standard[i] != nullptr) continue;
+      HANDLE handle = given[i];
+      DWORD flags = 0;
+      if (!::GetHandleInformation(handle, &flags) || (flags & HANDLE_FLAG_INHERIT) == 0) {
+        HANDLE copy = nullptr;
+        if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                               DUPLICATE_SAME_ACCESS)) {
+          continue;  // a handle that cannot be passed leaves that stream unset
+        }
+        copies.emplace_back(copy);
+        handle = copy;
+      }
+      standard[i] = handle;
+      distinct.push_back(handle);
+    }
+  }
 };
 
 // The null device, opened so that a child can inherit it.
@@ -197,39 +244,66 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
     return ::GetStdHandle(standard);
   };
 
+  const HANDLE given[3] = {streamHandle(options.input, STD_INPUT_HANDLE, nullInput, Handle()),
+                           streamHandle(options.output, STD_OUTPUT_HANDLE, nullOutput, writeEnd),
+                           streamHandle(options.errors, STD_ERROR_HANDLE, nullErrors, Handle())};
+  const windows::InheritedStreams streams(given);
+
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = streamHandle(options.input, STD_INPUT_HANDLE, nullInput, Handle());
-  startup.hStdOutput = streamHandle(options.output, STD_OUTPUT_HANDLE, nullOutput, writeEnd);
-  startup.hStdError = streamHandle(options.errors, STD_ERROR_HANDLE, nullErrors, Handle());
+  // Without a single usable standard handle (a launcher without a console or redirection) the
+  // child is given none and makes its own, as a program started from Explorer does.
+  if (!streams.distinct.empty()) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = streams.standard[0];
+    startup.hStdOutput = streams.standard[1];
+    startup.hStdError = streams.standard[2];
+  }
+  if (options.hideWindow) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+  }
 
   // A child whose streams the launcher redirects is a tool working in the background: it gets no
   // console window. A child that shares the launcher's streams (the game, a new launcher) shows
   // itself as it always does.
   DWORD flags = windows::childRunsHidden(options) ? CREATE_NO_WINDOW : 0;
+  if (flags == 0 && options.noConsoleOfItsOwn && ::GetConsoleWindow() == nullptr) {
+    DWORD processes[1] = {};
+    if (::GetConsoleProcessList(processes, 1) == 0) flags = DETACHED_PROCESS;
+  }
   // A child that ends with the launcher is made a member of the launcher's job as it is created,
   // so there is no moment in which the launcher could end and leave it behind.
   const HANDLE job = options.endWithLauncher ? windows::launcherJob() : nullptr;
-  const windows::JobAttribute inJob(job);
   const std::wstring program = options.program.wstring();
   const std::wstring workingFolder = options.workingFolder.wstring();
   const wchar_t* const folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
+  const BOOL inherit = streams.distinct.empty() ? FALSE : TRUE;
   PROCESS_INFORMATION started{};
-  BOOL created = FALSE;
-  if (inJob.list() != nullptr) {
+  const auto create = [&](LPPROC_THREAD_ATTRIBUTE_LIST attributes) {
     STARTUPINFOEXW extended{};
     extended.StartupInfo = startup;
     extended.StartupInfo.cb = sizeof extended;
-    extended.lpAttributeList = inJob.list();
-    created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &extended.StartupInfo, &started);
+    extended.lpAttributeList = attributes;
+    return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit,
+                            flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &extended.StartupInfo, &started);
+  };
+  BOOL created = FALSE;
+  if (job != nullptr) {
+    const windows::StartAttributes withJob(streams.distinct, job);
+    if (withJob.list() != nullptr) created = create(withJob.list());
   }
   // Without the job (none, a system without job lists, or one that refuses the join) the start
-  // is made plainly.
+  // is made with the handle list alone; only a system that cannot make the list at all starts the
+  // child with plain inheritance.
   if (!created) {
-    created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, folder,
-                               &startup, &started);
+    const windows::StartAttributes handlesOnly(streams.distinct, nullptr);
+    if (handlesOnly.list() != nullptr) {
+      created = create(handlesOnly.list());
+    } else {
+      created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr,
+                                 folder, &startup, &started);
+    }
   }
   const DWORD createError = ::GetLastError();
   // The child holds its own copies now; the launcher's ends close at once, so that the end of the

@@ -6,7 +6,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -15,15 +14,31 @@
 namespace tovrik::launcher {
 namespace {
 
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// A console is written in whole lines: the C library writes a stream that has no buffer one byte
+// at a time, and a console shows each byte of a letter outside ASCII as a replacement character.
+// With a buffer, every flush (each line of the launcher's is flushed) hands the console complete
+// UTF-8 text, which it shows as it is on its UTF-8 code page.
+void bufferConsoleOutput(FILE* stream, DWORD standard) {
+  if (isConsole(::GetStdHandle(standard))) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+}
+
 // Set before main runs, so that everything the launcher prints or reads on the console is UTF-8,
 // and its lines end in "\n" as on Linux whether they go to a console, a pipe or a file (a text
 // stream would turn each into "\r\n" for the scripts and tests that read them).
+// Every program of the project that reads its arguments through here gets the same streams.
 struct ConsoleSetUp {
   ConsoleSetUp() {
     ::SetConsoleCP(CP_UTF8);
     ::SetConsoleOutputCP(CP_UTF8);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
+    bufferConsoleOutput(stdout, STD_OUTPUT_HANDLE);
+    bufferConsoleOutput(stderr, STD_ERROR_HANDLE);
   }
 };
 const ConsoleSetUp consoleSetUp;

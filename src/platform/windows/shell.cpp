@@ -197,8 +197,11 @@ void setEnvironment(const std::string& name, const std::string& value) {
 }
 
 bool stdinIsTerminal() {
+  // A console, not merely a character device: the null device is one too, and reading it gives
+  // nothing a person typed.
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetFileType(input) == FILE_TYPE_CHAR;
+  DWORD mode = 0;
+  return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode);
 }
 
 bool hasDialogs() { return true; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "platform/system_error.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -189,6 +190,21 @@ TEST_F(LauncherRun, PlayPassesTheGamesExitCodeThroughAndCleansUpAtStart) {
   EXPECT_TRUE(contains(run.out, "stand-in game: cwd=" + folder.string() + "\n"));
   EXPECT_FALSE(fs::exists(folder / "corvel.exe.old"));
   EXPECT_FALSE(fs::exists(folder / "corvel-launcher.exe.old"));
+}
+
+// A corvel.exe that is no program (a damaged download, a file an antivirus emptied) is reported
+// with the system's own words, whole: no placeholder of a system message reaches the player.
+TEST_F(LauncherRun, AGameThatIsNoProgramIsReportedInTheSystemsWords) {
+  const fs::path folder = installed("game");
+  writeFile(folder / "corvel.exe", "this is no program\n");
+  const RunResult run = launch(folder / "corvel-launcher.exe", {"--play"});
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string opening = "The game could not be started: " + pathText(folder / "corvel.exe") + "\n\n" +
+                              systemName() + " says: ";
+  EXPECT_EQ(run.err.rfind(opening, 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find('%'), std::string::npos) << run.err;
+  EXPECT_TRUE(contains(run.err, ").\n\nIf an antivirus blocked corvel.exe, allow it there and press Play again.\n"))
+      << run.err;
 }
 
 TEST_F(LauncherRun, OnlineAndCoopStartsHandTheGameItsVariables) {

@@ -7,34 +7,19 @@
 
 #include "disc/disc_search.h"
 #include "support/environment_guard.h"
+#include "support/image_files.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
 using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::kMiB;
+using tovrik::testing::makeImage;
+using tovrik::testing::putBytes;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 namespace fs = std::filesystem;
-
-constexpr std::uintmax_t kMiB = 1024 * 1024;
-
-void putBytes(const fs::path& path, const std::string& bytes, std::uintmax_t offset);
-
-// A sparse image file: `bytes` at `offset`, the rest zeros up to `size`.
-void makeImage(const fs::path& path, const std::string& bytes, std::uintmax_t offset = 0,
-               std::uintmax_t size = 16 * kMiB) {
-  writeFile(path, "");
-  fs::resize_file(path, size);
-  putBytes(path, bytes, offset);
-}
-
-// Writes bytes into an existing file at `offset`.
-void putBytes(const fs::path& path, const std::string& bytes, std::uintmax_t offset) {
-  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp(static_cast<std::streamoff>(offset));
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 TEST(QuickGameId, ReadsTheIdWhereEachFormatKeepsIt) {
   TempFolder folder;

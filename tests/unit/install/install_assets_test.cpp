@@ -294,8 +294,9 @@ TEST(InstallAssets, AssetsAppearingBeforeTheRenameKeepTheExtraction) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(ok);
   const auto temporary = installFolder / ("assets.partial." + std::to_string(currentProcessId()));
-  EXPECT_EQ(error, "Could not finish the installation: File exists. Close programs using the install folder. The "
-                   "extracted files remain at " + temporary.string() +
+  EXPECT_EQ(error, "Could not finish the installation: " +
+                       withoutFullStop(systemErrorText(std::make_error_code(std::errc::file_exists))) +
+                       ". Close programs using the install folder. The extracted files remain at " + temporary.string() +
                    ". Choose another install folder, or remove that partial folder before trying again.");
   EXPECT_EQ(readFile(temporary / "dataDir" / "parms" / "gamePrms.bin"), "PRMS");
   EXPECT_EQ(entriesOf(installFolder / "assets"), std::vector<std::string>{"theirs.txt"});

@@ -12,6 +12,7 @@
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 #include "support/environment_guard.h"
 #include "support/process_ids.h"
 #include "support/system.h"
@@ -113,7 +114,8 @@ TEST(MoveInstall, FailuresBeforeTheCopyNameTheirStep) {
   MoveJob missing;
   copyInstallFolder(missing, root / "no-such-install", root / "new");
   EXPECT_EQ(missing.state.load(), MoveJob::Failed);
-  EXPECT_EQ(missing.errorText(), "Could not read the install folder: No such file or directory");
+  EXPECT_EQ(missing.errorText(), "Could not read the install folder: " +
+                                     systemErrorText(std::make_error_code(std::errc::no_such_file_or_directory)));
   EXPECT_FALSE(fs::exists(root / "new"));
 
   makeInstall(root / "old");
@@ -133,7 +135,8 @@ TEST(MoveInstall, ANewFolderThatFilledUpMeanwhileIsNeitherMergedNorRemoved) {
   MoveJob job;
   copyInstallFolder(job, root / "old", root / "new");
   EXPECT_EQ(job.state.load(), MoveJob::Failed);
-  EXPECT_EQ(job.errorText(), "Could not create the new folder: Directory not empty");
+  EXPECT_EQ(job.errorText(), "Could not create the new folder: " +
+                                 systemErrorText(std::make_error_code(std::errc::directory_not_empty)));
   EXPECT_EQ(readFile(root / "new" / "user-file.txt"), "the user's");
   EXPECT_FALSE(fs::exists(root / "new" / "corvel.exe"));
   expectInstallAt(root / "old");

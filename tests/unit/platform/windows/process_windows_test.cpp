@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -200,6 +201,50 @@ TEST(WindowsProcess, OnlyChildrenWithRedirectedStreamsRunWithoutAWindow) {
     options.output = c.output;
     options.errors = c.errors;
     EXPECT_EQ(windows::childRunsHidden(options), c.hidden);
+  }
+}
+
+// The C library opens every file inheritable: a child started while the launcher holds one must
+// not take a copy, or the file could not be renamed (or removed) until the child ends.
+TEST(WindowsProcess, ChildrenInheritOnlyTheirStandardHandles) {
+  TempFolder folder;
+  const auto modes = {StreamMode::Inherit, StreamMode::Discard};
+  for (const StreamMode mode : modes) {
+    const std::filesystem::path held = folder / "held.bin";
+    FILE* file = ::_wfopen(held.c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    ChildOptions options = testChild("sleep", {"20000"});
+    options.input = mode;
+    options.output = mode;
+    options.errors = mode;
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.start(options, error)) << error;
+    std::fclose(file);
+    const std::filesystem::path renamed = folder / "renamed.bin";
+    const bool moved = ::MoveFileExW(held.c_str(), renamed.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const DWORD failure = ::GetLastError();
+    EXPECT_FALSE(child.poll()) << "the child was to run on";
+    child.kill();
+    child.wait();
+    EXPECT_TRUE(moved) << "error " << failure << " while a child ran (streams: " << static_cast<int>(mode) << ")";
+    std::error_code ignored;
+    std::filesystem::remove(renamed, ignored);
+  }
+}
+
+TEST(WindowsProcess, AHiddenStartHidesTheChildsWindow) {
+  for (const bool hide : {true, false}) {
+    ChildOptions options = testChild("startup");
+    options.hideWindow = hide;
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.start(options, error)) << error;
+    std::string output;
+    while (child.readOutput(output, std::chrono::milliseconds(-1))) {
+    }
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(output, hide ? "hidden" : "shown");
   }
 }
 

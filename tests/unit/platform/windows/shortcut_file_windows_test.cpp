@@ -1,6 +1,12 @@
 // The Windows form of the launcher's shortcuts: shell links made and read back through COM.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <utility>
+
 #include "common/text.h"
 #include "platform/shortcut_file.h"
 #include "support/temp_folder.h"
@@ -11,6 +17,29 @@ namespace {
 namespace fs = std::filesystem;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
+
+// The icon a shell link shows, as its file stores it: the path and the index.
+std::pair<fs::path, int> linkIcon(const fs::path& link) {
+  const bool initialised = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  std::pair<fs::path, int> icon{{}, -1};
+  IShellLinkW* shellLink = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&shellLink)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      wchar_t path[MAX_PATH] = {};
+      int index = -1;
+      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+          SUCCEEDED(shellLink->GetIconLocation(path, MAX_PATH, &index))) {
+        icon = {fs::path(path), index};
+      }
+      file->Release();
+    }
+    shellLink->Release();
+  }
+  if (initialised) ::CoUninitialize();
+  return icon;
+}
 
 TEST(WindowsShortcut, ALinkIsMadeInAMissingFolderAndReadBack) {
   EXPECT_EQ(shortcutFileName(), "Project Vantrel.lnk");
@@ -23,6 +52,8 @@ TEST(WindowsShortcut, ALinkIsMadeInAMissingFolderAndReadBack) {
     ASSERT_TRUE(writeShortcutFile(link, launcher, onDesktop, error)) << error;
     EXPECT_TRUE(fs::is_regular_file(link));
     EXPECT_EQ(readShortcutFileTarget(link), launcher);
+    // The launcher's own icon, the first of its file (its icon group 1).
+    EXPECT_EQ(linkIcon(link), std::make_pair(launcher, 0));
   }
 }
 

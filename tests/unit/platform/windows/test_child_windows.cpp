@@ -1,12 +1,16 @@
 #include "unit/platform/windows/test_child_windows.h"
 
+#include <windows.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "common/text.h"
+#include "platform/console.h"
 #include "platform/self.h"
 #include "platform/steam_host.h"
 #include "platform/windows/process_rules.h"
@@ -62,6 +66,37 @@ int actAsChild(const std::string& mode, const std::vector<std::string>& argument
     }
     if (windows::processRuns(pathText(grandchild.filename()))) write("grandchild runs");
     std::_Exit(0);  // as abruptly as a crash: nothing of the launcher's own clean-up runs
+  }
+  if (mode == "console") {
+    releaseOwnConsole();
+    DWORD processes[2] = {};
+    const std::string answer = ::GetConsoleProcessList(processes, 2) == 0 ? "no console" : "console kept";
+    if (argument(0).empty()) {
+      write(answer);
+    } else {
+      std::ofstream(pathFromText(argument(0)), std::ios::binary) << answer;
+    }
+    return 0;
+  }
+  if (mode == "share-console") {
+    // Plays the shell: a child started with its streams shared shares this program's console.
+    ChildOptions options = testChild("console", {argument(0)});
+    options.output = StreamMode::Inherit;
+    ChildProcess child;
+    std::string error;
+    if (!child.start(options, error)) {
+      write(error);
+      return 1;
+    }
+    return child.wait();
+  }
+  if (mode == "startup") {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ::GetStartupInfoW(&startup);
+    const bool hidden = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
+    write(hidden ? "hidden" : "shown");
+    return 0;
   }
   write("unknown child mode " + mode);
   return 3;

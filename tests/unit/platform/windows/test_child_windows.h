@@ -7,6 +7,11 @@
 //   flood       writes the first argument's number of 'x' bytes, then ends with 0
 //   folder      writes the folder it runs in
 //   environment writes the value of the variable the first argument names
+//   console     lets go of a console of its own and writes "no console" or "console kept" (into
+//               the file the first argument names, when there is one)
+//   share-console  starts itself in "console" mode with the first argument, sharing its own
+//               console (as a shell does), and ends with that child's exit code
+//   startup     writes "hidden" when it was started with its window hidden, else "shown"
 //   orphan      starts the program at the first argument in "sleep" mode for a minute as a child
 //               that ends with the launcher, writes "grandchild runs" when it does, and ends at once
 #pragma once

@@ -1,0 +1,46 @@
+// Folder listings as the disc search reads them: each entry's kind, size, and whether it is a link
+// or a file whose data is not on this computer, all taken from the listing itself, so that no
+// entry has to be opened to find out (opening a cloud placeholder starts its download).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrik::launcher {
+
+struct ListedEntry {
+  std::filesystem::path path;
+  bool folder = false;
+  bool regularFile = false;  // neither a folder nor a device, pipe or socket
+  std::uintmax_t size = 0;   // of a regular file
+  // A symbolic link, a junction or another name surrogate: it could lead anywhere (a network
+  // share, a loop back up the tree), so it is never entered or opened.
+  bool link = false;
+  // Offline, or a cloud placeholder whose data would be fetched when it is opened or read.
+  bool notLocal = false;
+};
+
+// The path itself as a listing tells it (not what a link leads to); no value when it does not
+// exist or cannot be looked at.
+std::optional<ListedEntry> lookUpEntry(const std::filesystem::path& path);
+
+// Calls `visit` for each entry of the folder, in the system's order, until it returns false.
+// False when the folder cannot be listed (missing, not a folder, no permission).
+bool listFolder(const std::filesystem::path& folder, const std::function<bool(const ListedEntry&)>& visit);
+
+// A local drive where a downloaded or copied disc image may lie.
+struct LocalDrive {
+  std::filesystem::path root;
+  std::string label;  // "drive E:", "drive USB-STICK"
+};
+
+// Windows: every drive letter from A to Z whose drive is fixed or removable (not a network,
+// optical or RAM drive), as "X:\", named "drive X:". Linux: the drives mounted under
+// /media/$USER and /run/media/$USER, each folder sorted by name, named "drive NAME".
+std::vector<LocalDrive> localDrives();
+
+}  // namespace tovrik::launcher

@@ -1,0 +1,11 @@
+#include "platform/console.h"
+
+#include <iostream>
+
+namespace tovrik::launcher {
+
+void releaseOwnConsole() {}
+
+bool readInputLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
+
+}  // namespace tovrik::launcher
