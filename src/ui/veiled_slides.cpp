@@ -215,6 +215,7 @@ bool veiledSlidesAvailable() {
     program.built = build(program);
     if (!program.built) {
       std::fprintf(stderr, "The background is drawn in layers: this GL context cannot build its one-pass program.\n");
+      std::fflush(stderr);
     }
   }
   return program.built;

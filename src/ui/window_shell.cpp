@@ -314,6 +314,7 @@ void WindowShell::State::readTestSettings() {
   presses = ScriptedPresses::read(environmentValue("CORVEL_LAUNCHER_TEST_PRESSES"));
   for (const std::string& refused : presses.refused) {
     std::fprintf(stderr, "test presses: \"%s\" is not a press this hook knows; left out\n", refused.c_str());
+    std::fflush(stderr);
   }
 
   snapshotWidth = kHubLayoutWidth;

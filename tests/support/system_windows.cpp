@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -259,6 +260,7 @@ bool makeJunction(const std::filesystem::path& link, const std::filesystem::path
   const std::wstring printName = std::filesystem::absolute(target).wstring();
   const std::wstring substitute = L"\\??\\" + printName;
   MountPointBuffer buffer;
+  if (substitute.size() + printName.size() + 2 > std::size(buffer.paths)) return failure = ERROR_FILENAME_EXCED_RANGE, false;
   buffer.substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
   buffer.printOffset = static_cast<WORD>(buffer.substituteLength + sizeof(wchar_t));
   buffer.printLength = static_cast<WORD>(printName.size() * sizeof(wchar_t));
@@ -276,6 +278,19 @@ bool makeJunction(const std::filesystem::path& link, const std::filesystem::path
   if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
   if (!made) ::RemoveDirectoryW(link.c_str());
   return made;
+}
+
+// Wine's own translation of a Unix path into a Windows one; empty outside Wine.
+std::wstring windowsPathUnderWine(const char* unixPath) {
+  using Translate = wchar_t* (*)(const char*);
+  const auto translate = reinterpret_cast<Translate>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (translate == nullptr) return {};
+  wchar_t* windowsPath = translate(unixPath);
+  if (windowsPath == nullptr) return {};
+  std::wstring result = windowsPath;
+  ::HeapFree(::GetProcessHeap(), 0, windowsPath);
+  return result;
 }
 
 // Wine's own translation of a Windows path into the Unix one; empty outside Wine.
@@ -299,16 +314,17 @@ bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::pa
   // Wine runs Unix programs that CreateProcess is given by their Unix path.
   const std::string unixLink = unixPathUnderWine(link);
   const std::string unixTarget = unixPathUnderWine(target);
-  if (unixLink.empty() || unixTarget.empty()) {
+  std::wstring linkProgram = windowsPathUnderWine("/bin/ln");
+  if (unixLink.empty() || unixTarget.empty() || linkProgram.empty()) {
     whyNot = "no junction could be made (error " + std::to_string(failure) + ")";
     return false;
   }
-  std::wstring commandLine = L"/bin/ln -s \"" + launcher::windows::widen(unixTarget) + L"\" \"" +
+  std::wstring commandLine = L"ln -s \"" + launcher::windows::widen(unixTarget) + L"\" \"" +
                              launcher::windows::widen(unixLink) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+  if (!::CreateProcessW(linkProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
     whyNot = "neither a junction (error " + std::to_string(failure) + ") nor a Unix link could be made";
     return false;
   }

@@ -34,7 +34,7 @@ void leadToNullDevice(FILE* stream, DWORD standard, bool forReading) {
   }
   ::_close(nul);
   // The stream no longer leads to a console: no reason to hold its lines back.
-  std::setvbuf(stream, nullptr, forReading ? _IOFBF : _IONBF, 0);
+  if (!forReading) std::setvbuf(stream, nullptr, _IONBF, 0);
 }
 
 }  // namespace
@@ -43,9 +43,15 @@ void releaseOwnConsole() {
   DWORD processes[2] = {};
   // 0: no console at all; 2 or more: the console of the shell (or program) that started the launcher.
   if (::GetConsoleProcessList(processes, 2) != 1) return;
-  const bool input = isConsole(::GetStdHandle(STD_INPUT_HANDLE));
-  const bool output = isConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
-  const bool errors = isConsole(::GetStdHandle(STD_ERROR_HANDLE));
+  // Standard handles the starting program chose are its own (perhaps of its own console) and stay;
+  // only those the new console made for the launcher lead nowhere once it is gone.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoW(&startup);
+  const bool given = (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
+  const bool input = !given && isConsole(::GetStdHandle(STD_INPUT_HANDLE));
+  const bool output = !given && isConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
+  const bool errors = !given && isConsole(::GetStdHandle(STD_ERROR_HANDLE));
   std::cout.flush();
   std::cerr.flush();
   if (!::FreeConsole()) return;
@@ -75,6 +81,8 @@ bool readInputLine(std::string& line) {
   const size_t end = typed.find(L'\n');
   if (end != std::wstring::npos) typed.resize(end);
   if (!typed.empty() && typed.back() == L'\r') typed.pop_back();
+  // Ctrl+Z at the start of a line is the console's end of input.
+  if (!typed.empty() && typed.front() == L'\x1A') return false;
   line = windows::narrow(typed);
   return true;
 }

@@ -48,6 +48,19 @@ class FindHandle {
   HANDLE handle_;
 };
 
+// A drive without its medium (an empty card reader) must not make Windows ask the player to
+// insert one: while the listing runs, such errors come back to the call instead.
+class QuietDriveErrors {
+ public:
+  QuietDriveErrors() { ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_); }
+  ~QuietDriveErrors() { ::SetThreadErrorMode(previous_, nullptr); }
+  QuietDriveErrors(const QuietDriveErrors&) = delete;
+  QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
+
+ private:
+  DWORD previous_ = 0;
+};
+
 ListedEntry describe(const fs::path& path, unsigned long attributes, unsigned long reparseTag, bool tagKnown,
                      std::uintmax_t size) {
   const windows::ListingFacts facts = windows::listingFacts(attributes, reparseTag, tagKnown);
@@ -71,6 +84,7 @@ std::uintmax_t sizeOf(const WIN32_FIND_DATAW& found) {
 std::optional<ListedEntry> lookUpEntry(const fs::path& path) {
   // The listing's own entry for the path carries the reparse tag; a drive's root has none, and
   // its attributes alone have to do.
+  const QuietDriveErrors quiet;
   std::wstring name = path.wstring();
   while (name.size() > 3 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
   WIN32_FIND_DATAW found{};
@@ -82,11 +96,13 @@ std::optional<ListedEntry> lookUpEntry(const fs::path& path) {
 }
 
 bool listFolder(const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit) {
+  const QuietDriveErrors quiet;
   const std::wstring pattern = (folder / L"*").wstring();
   WIN32_FIND_DATAW found{};
   const FindHandle search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                              nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (!search) return false;
+  // A drive's empty root has not even "." and "..": nothing found is an empty folder.
+  if (!search) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     const std::wstring_view entryName(found.cFileName);
     if (entryName == L"." || entryName == L"..") continue;

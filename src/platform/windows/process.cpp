@@ -268,7 +268,7 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   // console window. A child that shares the launcher's streams (the game, a new launcher) shows
   // itself as it always does.
   DWORD flags = windows::childRunsHidden(options) ? CREATE_NO_WINDOW : 0;
-  if (flags == 0 && options.noConsoleOfItsOwn && ::GetConsoleWindow() == nullptr) {
+  if (flags == 0 && options.noConsoleOfItsOwn) {
     DWORD processes[1] = {};
     if (::GetConsoleProcessList(processes, 1) == 0) flags = DETACHED_PROCESS;
   }
@@ -280,13 +280,23 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   const wchar_t* const folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   const BOOL inherit = streams.distinct.empty() ? FALSE : TRUE;
   PROCESS_INFORMATION started{};
+  // The reason of a failed start is read at once, before anything else can change it.
+  DWORD createError = ERROR_SUCCESS;
   const auto create = [&](LPPROC_THREAD_ATTRIBUTE_LIST attributes) {
-    STARTUPINFOEXW extended{};
-    extended.StartupInfo = startup;
-    extended.StartupInfo.cb = sizeof extended;
-    extended.lpAttributeList = attributes;
-    return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit,
-                            flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &extended.StartupInfo, &started);
+    BOOL made = FALSE;
+    if (attributes != nullptr) {
+      STARTUPINFOEXW extended{};
+      extended.StartupInfo = startup;
+      extended.StartupInfo.cb = sizeof extended;
+      extended.lpAttributeList = attributes;
+      made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit,
+                              flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &extended.StartupInfo, &started);
+    } else {
+      made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, folder,
+                              &startup, &started);
+    }
+    createError = made ? ERROR_SUCCESS : ::GetLastError();
+    return made;
   };
   BOOL created = FALSE;
   if (job != nullptr) {
@@ -294,18 +304,15 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
     if (withJob.list() != nullptr) created = create(withJob.list());
   }
   // Without the job (none, a system without job lists, or one that refuses the join) the start
-  // is made with the handle list alone; only a system that cannot make the list at all starts the
-  // child with plain inheritance.
+  // is made with the handle list alone. Only where the system cannot make the list, or refuses a
+  // handle in it as a wrong parameter, is the child started with plain inheritance, as children
+  // were before handle lists: a start that can be made is never given up for the list.
   if (!created) {
     const windows::StartAttributes handlesOnly(streams.distinct, nullptr);
-    if (handlesOnly.list() != nullptr) {
-      created = create(handlesOnly.list());
-    } else {
-      created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr,
-                                 folder, &startup, &started);
-    }
+    const bool listed = handlesOnly.list() != nullptr || streams.distinct.empty();
+    if (listed) created = create(handlesOnly.list());
+    if (!created && (!listed || createError == ERROR_INVALID_PARAMETER)) created = create(nullptr);
   }
-  const DWORD createError = ::GetLastError();
   // The child holds its own copies now; the launcher's ends close at once, so that the end of the
   // child's output is seen as the end of the pipe.
   writeEnd.reset();

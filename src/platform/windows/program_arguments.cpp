@@ -5,6 +5,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ void bufferConsoleOutput(FILE* stream, DWORD standard) {
 // and its lines end in "\n" as on Linux whether they go to a console, a pipe or a file (a text
 // stream would turn each into "\r\n" for the scripts and tests that read them).
 // Every program of the project that reads its arguments through here gets the same streams.
+// What a program that aborts wrote to a buffered standard error (the C++ library's last words
+// before std::terminate aborts) still reaches the console: the C library's abort does not flush.
+void flushBeforeAbort(int) { std::fflush(stderr); }
+
 struct ConsoleSetUp {
   ConsoleSetUp() {
     ::SetConsoleCP(CP_UTF8);
@@ -39,6 +44,7 @@ struct ConsoleSetUp {
     ::_setmode(::_fileno(stderr), _O_BINARY);
     bufferConsoleOutput(stdout, STD_OUTPUT_HANDLE);
     bufferConsoleOutput(stderr, STD_ERROR_HANDLE);
+    std::signal(SIGABRT, flushBeforeAbort);
   }
 };
 const ConsoleSetUp consoleSetUp;

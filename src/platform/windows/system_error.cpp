@@ -94,8 +94,9 @@ int lastSystemError() { return static_cast<int>(::GetLastError()); }
 
 int systemCode(const std::error_code& error) {
   if (error.category() == std::generic_category()) {
+    // A C library number is no Windows code: one without a match is a general failure.
     const unsigned long mapped = windows::windowsErrorForErrno(error.value());
-    if (mapped != 0) return static_cast<int>(mapped);
+    return static_cast<int>(mapped != 0 ? mapped : ERROR_GEN_FAILURE);
   }
   return error.value();
 }

@@ -42,6 +42,7 @@ TEST(WindowsListingFacts, AttributesAndTagsSayWhatAnEntryIs) {
       {"other name surrogate", FILE_ATTRIBUTE_REPARSE_POINT, kWslLinkTag, true, false, true, false},
       {"Wine's Unix link (tag 0)", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0, true, true, true, false},
       {"root with attributes only", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0, false, true, true, false},
+      {"unknown tag of a cloud root", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, kCloudTag, false, true, true, false},
       {"deduplicated file", FILE_ATTRIBUTE_REPARSE_POINT, kDedupTag, true, false, false, false},
       {"cloud placeholder", FILE_ATTRIBUTE_REPARSE_POINT | kRecallOnDataAccess, kCloudTag, true, false, false, true},
       {"cloud folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | kRecallOnOpen, kCloudTag, true, true, false, true},

@@ -22,7 +22,19 @@ TEST(WindowsConsole, AConsoleOfItsOwnIsLetGoWhileThePipeStillCarriesTheOutput) {
   std::string output;
   std::string error;
   ASSERT_TRUE(runCaptured(testChild("console").program, testChild("console").arguments, {}, output, error)) << error;
-  EXPECT_EQ(output, "no console");
+  EXPECT_EQ(output, "after the release\n1 -> 0, output: pipe");
+}
+
+// Started as Explorer starts a console program (a console of its own, its standard streams that
+// console's), the child lets the console go, and its streams then lead to the null device, never
+// through a handle of the console that is gone.
+TEST(WindowsConsole, AConsoleOfItsOwnFromExplorerIsLetGoAndItsStreamsLeadNowhere) {
+  TempFolder folder;
+  const ChildOptions starter = testChild("new-console", {pathText(folder / "answer.txt")});
+  std::string output;
+  std::string error;
+  ASSERT_TRUE(runCaptured(starter.program, starter.arguments, {}, output, error)) << error << output;
+  EXPECT_EQ(readFile(folder / "answer.txt"), "1 -> 0, output: null device");
 }
 
 // Started from a shell, the child shares the shell's console, which it keeps. The shell here is
@@ -34,7 +46,7 @@ TEST(WindowsConsole, AConsoleSharedWithTheStarterIsKept) {
   std::string output;
   std::string error;
   ASSERT_TRUE(runCaptured(shell.program, shell.arguments, {}, output, error)) << error << output;
-  EXPECT_EQ(readFile(folder / "answer.txt"), "console kept");
+  EXPECT_EQ(readFile(folder / "answer.txt"), "2 -> 2, output: pipe");
 }
 
 }  // namespace
