@@ -101,7 +101,10 @@ bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const D
 
     std::deque<std::pair<fs::path, int>> work = {{root.folder, root.depth}};
     while (!work.empty() && !ended) {
-      const auto [folder, depth] = work.front();
+      // Plain names, not a structured binding: the visitor below captures them, which clang 14
+      // (the fuzz build) does not allow for bindings.
+      const fs::path folder = work.front().first;
+      const int depth = work.front().second;
       work.pop_front();
       listFolder(folder, [&](const ListedEntry& entry) {
         if (outOfTime()) {
