@@ -9,7 +9,7 @@
 
 namespace tovrik::launcher {
 
-enum class KnownFolder { Desktop, Documents, Downloads, Programs, LocalAppData };
+enum class KnownFolder { Desktop, Documents, Downloads, Programs, LocalAppData, Home };
 
 // The known folder's path, or an empty path when the system cannot say.
 std::filesystem::path knownFolder(KnownFolder folder);

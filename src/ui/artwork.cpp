@@ -201,6 +201,7 @@ void GameArtwork::release() {
   snapshots.clear();
   deleteTexture(buttonTexture);
   buttonShade = 1.0f;
+  buttonRange = {};
   deleteTexture(cardSprite);
   slides.clear();
   hasArtwork = false;
@@ -258,6 +259,7 @@ void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath) {
   if (readBti(folder, "w08_160", button)) {
     artwork.buttonTexture = makeTexture(button, 0);
     artwork.buttonShade = pillPictureShade(button);
+    artwork.buttonRange = pillLabelRange(button, artwork.buttonShade);
   }
   artwork.cardSprite = loadBti(folder, "sun_64");
   artwork.hasArtwork = artwork.mapPicture.id != 0 || !artwork.snapshots.empty();

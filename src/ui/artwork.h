@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imgui.h"
+#include "ui/pill_look.h"
 #include "ui/texture.h"
 
 namespace tovrik::launcher {
@@ -55,6 +56,7 @@ struct GameArtwork {
   std::vector<Texture> snapshots;
   Texture buttonTexture;        // "w08_160", the pill buttons' 3-slice texture
   float buttonShade = 1.0f;     // its middle slice's mean brightness (see pillPictureShade)
+  PillPictureRange buttonRange;  // its brightness under the labels (see pillLabelRange)
   Texture cardSprite;           // "sun_64", turning on the game card
   std::vector<Texture> slides;  // the map picture (when present), then the snapshots; not owning
   Slideshow show;

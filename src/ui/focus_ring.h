@@ -20,9 +20,26 @@ bool lastItemShowsFocus();
 void drawFocusRing(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding);
 
 // A scrolling region of the current window (a tab's child region) that the focus has just moved
-// onto is entered at once, its first item (or the one focused last time) taking the focus: the
-// player moves into it as into any other part of the screen. Escape or B leaves it again.
+// onto is entered, its first item (or the one focused last time) taking the focus: the player
+// moves into it as into any other part of the screen. Escape or B leaves it again. The entry
+// happens in enterPendingRegion(), which each frame calls before drawing anything.
 void enterRegionReachedByMove();
+void enterPendingRegion();
+
+// A move out of a region (a tab's child region) that finds nothing further inside it goes on from
+// the region's place among the window's items: Down from a page's last row reaches the buttons
+// under it, Left from a page its page list. Call at the end of the frame, when every item was
+// drawn.
+void leaveRegionWhenNothingFurther();
+
+// The focus never gets lost: each frame the screen names, with offerFocusFallback() after drawing
+// it, the item that takes the focus when nothing else has it (the chosen tab, a box's default
+// button; the last offer of the frame counts). keepFocusAlive(), at the end of the frame, gives it
+// the focus when the focused item was not drawn this frame (its box closed, its label changed, its
+// tab went away) or nothing has the focus, with the ring shown while the player uses keys or a
+// controller. Nothing changes while a text field is being edited or a list is open.
+void offerFocusFallback();
+void keepFocusAlive();
 
 // Gives the item drawn last the navigation focus; `show` makes the ring visible at once (as when
 // the hub or a box opens: ImGui acts on A, Enter or Space only while the ring is visible),

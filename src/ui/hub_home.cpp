@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kInstallFirst = "Install Tovrik first: use the Install button below its card.";
 constexpr const char* kAddToSteamTip =
-    "Adds Project Vantrel to your Steam library as a non-Steam game, so you can\n"
+    "Adds Project Vantrel to your Steam library as a non-Steam game, so you can "
     "start it from Steam, and from SteamVR's library in the headset.\n"
     "On Windows, Steam has to be closed while it is added.";
 constexpr const char* kUpdateHowTo =
@@ -68,9 +68,12 @@ void HubWindow::Impl::drawTabRow(float width, float top, int tabStep) {
   for (int i = 0; i < kTabCount; ++i) {
     ImGui::SetCursorScreenPos(ImVec2((width - 642) / 2 + 164.0f * i, top));
     const bool pressed = pillButton(hub, kTabs[i], ImVec2(150, 42), hub.tab == i);
-    if (hub.tab == i && hub.tabFocusPending) {
-      focusLastItem(true);
-      hub.tabFocusPending = false;
+    if (hub.tab == i) {
+      offerFocusFallback();
+      if (hub.tabFocusPending) {
+        focusLastItem(true);
+        hub.tabFocusPending = false;
+      }
     }
     if (pressed) hub.tab = i;
   }
@@ -94,6 +97,7 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
     hub.cardFocusGiven = true;
   }
   ImGui::SetItemDefaultFocus();
+  offerFocusFallback();
   const bool focused = lastItemShowsFocus();
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopID();
@@ -137,12 +141,12 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
   if (installed) {
     if (hover > 0.02f) {
       // The orange label on the deep green of an idle pill, readable like the pills' labels.
-      pillLabel(list, hub.fonts.heading, 26, labelCentre, "PLAY",
+      pillLabel(list, hub.fonts.heading, hub.fonts.size(26), labelCentre, "PLAY",
                 palette::withAlpha(pillLook(PillState::Normal).fill, hover), palette::withAlpha(palette::orange, hover),
                 palette::withAlpha(palette::orange, hover));
     }
   } else {
-    pillLabel(list, hub.fonts.body, 20, labelCentre, "Not installed", rgba(20, 50, 24, 235),
+    pillLabel(list, hub.fonts.body, hub.fonts.size(20), labelCentre, "Not installed", rgba(20, 50, 24, 235),
               palette::withAlpha(palette::orange, 1), palette::withAlpha(palette::orange, 1));
   }
 
@@ -153,7 +157,7 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
     else hub.showToast(kInstallFirst);
   }
 
-  centredText(list, hub.fonts.heading, 28, ImVec2(cx, cardMax.y + 36), palette::withAlpha(palette::orange, 1),
+  centredText(list, hub.fonts.heading, hub.fonts.size(28), ImVec2(cx, cardMax.y + 36), palette::withAlpha(palette::orange, 1),
               "Tovrik");
 
   // The buttons under the card.
@@ -181,7 +185,7 @@ void HubWindow::Impl::drawHomeCard(const FrameInfo& frame, float top) {
   if (installed && !config.needsInstall) {
     ImGui::SetCursorScreenPos(ImVec2(cardMin.x, y + 54));
     const bool added = pillButton(hub, "Add to Steam", ImVec2(w, 38), false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kAddToSteamTip);
+    itemTooltip(kAddToSteamTip, TipSide::Right);
     if (added || hub.pressAddSteam) {
       hub.pressAddSteam = false;
       requestAction(HubAction::AddToSteam);
@@ -195,7 +199,7 @@ void HubWindow::Impl::drawReleaseNotice(const FrameInfo& frame) {
   if (version.empty()) return;
   ImDrawList* list = ImGui::GetWindowDrawList();
   const std::string text = "Project Vantrel " + version + " is out";
-  const float tw = textWidth(hub.fonts.body, 19, text);
+  const float tw = textWidth(hub.fonts.body, hub.fonts.size(19), text);
   const ImVec2 min(frame.width - 18 - tw - 40, 18), max(frame.width - 18, 58);
   ImGui::SetCursorScreenPos(min);
   const bool pressed = ImGui::InvisibleButton("##release", ImVec2(max.x - min.x, max.y - min.y));
@@ -207,8 +211,8 @@ void HubWindow::Impl::drawReleaseNotice(const FrameInfo& frame) {
                       24);
   list->AddRectFilled(min, max, palette::withAlpha(hovered ? palette::lightGreen : palette::green, 1), 20);
   list->AddRect(min, max, palette::withAlpha(palette::orange, 1), 20, 0, 2.5f);
-  const float th = hub.fonts.body->CalcTextSizeA(19, FLT_MAX, 0, text.c_str()).y;
-  list->AddText(hub.fonts.body, 19, ImVec2(min.x + 20, (min.y + max.y - th) / 2), palette::withAlpha(palette::cream, 1),
+  const float th = hub.fonts.body->CalcTextSizeA(hub.fonts.size(19), FLT_MAX, 0, text.c_str()).y;
+  list->AddText(hub.fonts.body, hub.fonts.size(19), ImVec2(min.x + 20, (min.y + max.y - th) / 2), palette::withAlpha(palette::cream, 1),
                 text.c_str());
   if (focused) drawFocusRing(list, min, max, 20);
   if (pressed) openWhatsNew();
@@ -230,7 +234,7 @@ void HubWindow::Impl::drawSupportLink(const FrameInfo& frame) {
   HubState& hub = *hubState;
   ImDrawList* list = ImGui::GetWindowDrawList();
   const std::string text = "Support on Ko-fi";
-  const ImVec2 extent = hub.fonts.small->CalcTextSizeA(16, FLT_MAX, 0, text.c_str());
+  const ImVec2 extent = hub.fonts.small->CalcTextSizeA(hub.fonts.size(16), FLT_MAX, 0, text.c_str());
   const ImVec2 min(frame.width - 24 - extent.x, frame.height - 33);
   const ImVec2 max(min.x + extent.x, min.y + extent.y);
   ImGui::SetCursorScreenPos(ImVec2(min.x - 8, min.y - 8));
@@ -241,12 +245,14 @@ void HubWindow::Impl::drawSupportLink(const FrameInfo& frame) {
   if (focused) drawFocusRing(list, ImVec2(min.x - 10, min.y - 5), ImVec2(max.x + 10, max.y + 5), 14);
   if (hovered) {
     const ImU32 orange = palette::withAlpha(palette::orange, 1);
-    list->AddText(hub.fonts.small, 16, min, orange, text.c_str());
+    list->AddText(hub.fonts.small, hub.fonts.size(16), min, orange, text.c_str());
     list->AddLine(ImVec2(min.x, max.y), max, orange, 1);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ImGui::SetTooltip("Project Vantrel is free. Donations are optional and unlock nothing.\n%s", build::donationPage);
+    const std::string tip =
+        std::string("Project Vantrel is free. Donations are optional and unlock nothing.\n") + build::donationPage;
+    itemTooltip(tip.c_str(), TipSide::PointerOnly);
   } else {
-    list->AddText(hub.fonts.small, 16, min, palette::withAlpha(palette::cream, 0.62f), text.c_str());
+    list->AddText(hub.fonts.small, hub.fonts.size(16), min, palette::withAlpha(palette::quiet, 1), text.c_str());
   }
   if (pressed || hub.pressKofi) {
     openUrl(build::donationPage);
@@ -263,9 +269,9 @@ void HubWindow::Impl::drawInstallLocation(const FrameInfo& frame) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const std::string text =
       config.runningFromInstall ? "Installed in: " + config.launcherFolder : std::string("Not installed yet");
-  const float tw = textWidth(hub.fonts.small, 16, text);
+  const float tw = textWidth(hub.fonts.small, hub.fonts.size(16), text);
   list->AddRectFilled(ImVec2(12, frame.height - 38), ImVec2(tw + 32, frame.height - 10), rgba(6, 26, 10, 200), 14);
-  list->AddText(hub.fonts.small, 16, ImVec2(22, frame.height - 33), palette::withAlpha(palette::orange, 1),
+  list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(22, frame.height - 33), palette::withAlpha(palette::orange, 1),
                 text.c_str());
 }
 
@@ -275,12 +281,12 @@ void HubWindow::Impl::drawToast(const FrameInfo& frame) {
   if (hub.toastTime <= 0) return;
   const float a = std::min(hub.toastTime, 1.0f);
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const float tw = textWidth(hub.fonts.body, 19, hub.toastText);
+  const float tw = textWidth(hub.fonts.body, hub.fonts.size(19), hub.toastText);
   const ImVec2 min(frame.width / 2 - tw / 2 - 20, frame.height - 96);
   const ImVec2 max(frame.width / 2 + tw / 2 + 20, frame.height - 56);
   list->AddRectFilled(min, max, ImGui::ColorConvertFloat4ToU32(ImVec4(0.04f, 0.16f, 0.06f, 0.95f * a)), 20);
   list->AddRect(min, max, palette::withAlpha(palette::orange, a), 20, 0, 2);
-  list->AddText(hub.fonts.body, 19, ImVec2(min.x + 20, min.y + 9), palette::withAlpha(palette::orange, a),
+  list->AddText(hub.fonts.body, hub.fonts.size(19), ImVec2(min.x + 20, min.y + 9), palette::withAlpha(palette::orange, a),
                 hub.toastText.c_str());
 }
 
@@ -296,30 +302,31 @@ void HubWindow::Impl::drawWhatsNew(const FrameInfo& frame) {
   list->AddRectFilled(ImVec2(min.x + 24, min.y + 8), ImVec2(max.x - 24, min.y + 22), rgba(255, 255, 255, 22), 8);
 
   const std::string title = "What's new in " + hub.whatsNewVersion;
-  list->AddText(hub.fonts.heading, 32, ImVec2(min.x + 34, min.y + 28), palette::withAlpha(palette::orange, 1),
+  list->AddText(hub.fonts.heading, hub.fonts.size(32), ImVec2(min.x + 34, min.y + 28), palette::withAlpha(palette::orange, 1),
                 title.c_str());
   if (!hub.whatsNewDate.empty()) {
-    list->AddText(hub.fonts.small, 16, ImVec2(min.x + 50 + textWidth(hub.fonts.heading, 32, title), min.y + 42),
-                  palette::withAlpha(palette::orange, 0.7f), hub.whatsNewDate.c_str());
+    list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(min.x + 50 + textWidth(hub.fonts.heading, hub.fonts.size(32), title), min.y + 42),
+                  palette::withAlpha(palette::quiet, 1), hub.whatsNewDate.c_str());
   }
 
   ImGui::SetCursorScreenPos(ImVec2(min.x + 34, min.y + 80));
   ImGui::BeginChild("##notes", ImVec2(bw - 68, bh - 174));
   drawNotes(hub, hub.whatsNewNotes.empty() ? "The site's download page has this version's notes." : hub.whatsNewNotes);
   ImGui::Dummy(ImVec2(0, 10));
-  ImGui::PushStyleColor(ImGuiCol_Text, palette::withAlpha(palette::orange, 0.85f));
-  ImGui::TextWrapped("%s", kUpdateHowTo);
+  ImGui::PushStyleColor(ImGuiCol_Text, palette::withAlpha(palette::quiet, 1));
+  textWrappedAtBlanks(kUpdateHowTo);
   ImGui::PopStyleColor();
   ImGui::EndChild();
 
   const char* openLabel = "Open the download page";
-  const float openWidth = textWidth(hub.fonts.body, 21, openLabel) + 50;
+  const float openWidth = textWidth(hub.fonts.body, hub.fonts.size(21), openLabel) + 50;
   const float buttonTop = max.y - 76;
   ImGui::SetCursorScreenPos(ImVec2(max.x - 34 - openWidth, buttonTop));
   if (pillButton(hub, openLabel, ImVec2(openWidth, 50), true)) {
     hub.whatsNewOpen = false;
     openUrl(hub.whatsNewDownloadPage);
   }
+  offerFocusFallback();
   if (ImGui::IsWindowAppearing()) focusLastItem(true);
   ImGui::SetItemDefaultFocus();
   ImGui::SetCursorScreenPos(ImVec2(max.x - 34 - openWidth - 14 - 130, buttonTop));
@@ -338,14 +345,14 @@ void drawNotes(const HubState& hub, const std::string& text) {
       case NoteBlock::Kind::Paragraph:
         ImGui::Dummy(ImVec2(0, 4));
         ImGui::PushStyleColor(ImGuiCol_Text, cream);
-        ImGui::TextWrapped("%s", block.text.c_str());
+        textWrappedAtBlanks(block.text);
         ImGui::PopStyleColor();
         break;
       case NoteBlock::Kind::Heading:
         ImGui::Dummy(ImVec2(0, block.level == 1 ? 4.0f : 10.0f));
         if (block.level == 1) ImGui::PushFont(hub.fonts.heading);
         ImGui::PushStyleColor(ImGuiCol_Text, orange);
-        ImGui::TextWrapped("%s", block.text.c_str());
+        textWrappedAtBlanks(block.text);
         ImGui::PopStyleColor();
         if (block.level == 1) ImGui::PopFont();
         break;
@@ -354,7 +361,7 @@ void drawNotes(const HubState& hub, const std::string& text) {
         ImGui::Indent(indent);
         ImGui::PushStyleColor(ImGuiCol_Text, cream);
         ImGui::Bullet();
-        ImGui::TextWrapped("%s", block.text.c_str());
+        textWrappedAtBlanks(block.text);
         ImGui::PopStyleColor();
         ImGui::Unindent(indent);
         break;

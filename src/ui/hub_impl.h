@@ -73,6 +73,8 @@ struct HubWindow::Impl final : ShellContent {
 
   // The hub itself (hub_window.cpp, hub_home.cpp).
   void drawHub(const FrameInfo& frame, bool interactive);
+  // The in-window file chooser over everything else, while it is open.
+  void drawChooser(const FrameInfo& frame);
   void drawTabRow(float width, float top, int tabStep);
   void drawHomeCard(const FrameInfo& frame, float top);
   void drawReleaseNotice(const FrameInfo& frame);

@@ -2,16 +2,19 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "settings/settings_client.h"
 #include "ui/artwork.h"
+#include "ui/file_chooser.h"
 #include "ui/hub_window.h"
 #include "ui/move_install_tab.h"
 #include "ui/online_tab.h"
 #include "ui/settings_tab.h"
+#include "ui/text_size.h"
 #include "ui/texture.h"
 #include "ui/window_shell.h"
 #include "update/release_check.h"
@@ -34,6 +37,8 @@ struct HubState {
   Texture banner;
   GameArtwork artwork;
   float scale = 1.0f;
+  TextSize textSize = TextSize::Normal;  // the Launcher page's choice; the fonts follow it
+  bool textSizeChanged = false;          // chosen this frame: the fonts are rebuilt after it
 
   // home
   int tab = 0;      // 0 Games, 1 Online, 2 Settings, 3 Move Install
@@ -62,6 +67,11 @@ struct HubState {
 
   // move
   MoveTabState move;
+
+  // the in-window file chooser, and where its answer goes
+  FileChooser chooser;
+  std::function<void(const std::string&)> chooserDone;
+  bool controllerInUse = false;  // the player's latest press came from a game controller
 
   // toast
   std::string toastText;

@@ -7,7 +7,7 @@
 namespace tovrik::launcher {
 
 void drawTabNotice(HubState& hub, ImVec2 display, float top, const char* text) {
-  centredText(ImGui::GetWindowDrawList(), hub.fonts.body, 21, ImVec2(display.x / 2, top + 80),
+  centredText(ImGui::GetWindowDrawList(), hub.fonts.body, hub.fonts.size(21), ImVec2(display.x / 2, top + 80),
               palette::withAlpha(palette::orange, 1), text);
 }
 

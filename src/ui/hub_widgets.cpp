@@ -24,8 +24,19 @@ float textWidth(ImFont* font, float size, const std::string& text) {
 
 void centredText(ImDrawList* list, ImFont* font, float size, ImVec2 centre, ImU32 colour, const std::string& text) {
   const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str(), text.c_str() + text.size());
-  list->AddText(font, size, ImVec2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour, text.c_str(),
-                text.c_str() + text.size());
+  // Each line is centred on its own.
+  float y = centre.y - extent.y / 2;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const char* first = text.c_str() + start;
+    const char* last = text.c_str() + end;
+    const float width = font->CalcTextSizeA(size, FLT_MAX, 0, first, last).x;
+    list->AddText(font, size, ImVec2(centre.x - width / 2, y), colour, first, last);
+    y += size;
+    start = end + 1;
+  }
 }
 
 void shadeVertical(ImDrawList* list, int firstVertex, float top, float bottom, ImU32 colourTop, ImU32 colourBottom) {
@@ -118,10 +129,72 @@ bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primar
   std::string text = label;
   const size_t hidden = text.find("##");
   if (hidden != std::string::npos) text.resize(hidden);
-  centredText(list, hub.fonts.body, 21, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2),
+  // The label at the text size's size, smaller only where the pill is too narrow for it.
+  float labelSize = hub.fonts.size(21);
+  const float room = size.x - 0.6f * size.y;
+  const float wide = textWidth(hub.fonts.body, labelSize, text);
+  if (wide > room && room > 0) labelSize = std::max(labelSize * room / wide, 17.0f);
+  // Where the picture under the label is brighter or darker than the label allows, a patch of
+  // the plain fill calms it.
+  if (texture.id != 0 && !text.empty()) {
+    const float patch = pillLabelPatch(look, hub.artwork.buttonRange);
+    if (patch > 0) {
+      const float half = std::min(textWidth(hub.fonts.body, labelSize, text), room) / 2 + 10;
+      const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
+      list->AddRectFilled(ImVec2(centre.x - half, centre.y - labelSize / 2 - 2),
+                          ImVec2(centre.x + half, centre.y + labelSize / 2 + 2), palette::withAlpha(fill, patch),
+                          labelSize / 2);
+    }
+  }
+  centredText(list, hub.fonts.body, labelSize, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2),
               palette::withAlpha(look.label, 1), text);
   if (focused) drawFocusRing(list, min, max, rounding);
   return clicked;
+}
+
+std::string wrapText(ImFont* font, float size, const std::string& text, float maxWidth) {
+  return wrapTextToWidth(text, maxWidth, [font, size](const std::string& candidate) {
+    return textWidth(font, size, candidate);
+  });
+}
+
+float drawWrappedText(ImDrawList* list, ImFont* font, float size, ImVec2 at, ImU32 colour, const std::string& text,
+                      float maxWidth) {
+  const std::string lines = wrapText(font, size, text, maxWidth);
+  list->AddText(font, size, at, colour, lines.c_str(), lines.c_str() + lines.size());
+  return font->CalcTextSizeA(size, FLT_MAX, 0, lines.c_str(), lines.c_str() + lines.size()).y;
+}
+
+void textWrappedAtBlanks(const std::string& text) {
+  const std::string lines = wrapText(ImGui::GetFont(), ImGui::GetFontSize(), text, ImGui::GetContentRegionAvail().x);
+  ImGui::TextUnformatted(lines.c_str(), lines.c_str() + lines.size());
+}
+
+void itemTooltip(const char* text, TipSide side) {
+  if (!ImGui::IsItemHovered()) return;
+  const std::string lines = wrapText(ImGui::GetFont(), ImGui::GetFontSize(), text, 520);
+  if (lastItemShowsFocus()) {
+    if (side == TipSide::PointerOnly) return;
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    const ImVec2 extent = ImGui::CalcTextSize(lines.c_str());
+    const ImVec2 tip(extent.x + 2 * padding.x, extent.y + 2 * padding.y);
+    constexpr float kGap = 14;  // clear of the focus ring
+    const float middle = (min.y + max.y) / 2;
+    if (side == TipSide::Right && max.x + kGap + tip.x > display.x) side = TipSide::Left;
+    if (side == TipSide::Left && min.x - kGap - tip.x < 0) side = TipSide::Right;
+    ImVec2 at;
+    if (side == TipSide::Above) {
+      at = ImVec2(std::clamp((min.x + max.x - tip.x) / 2, 0.0f, std::max(display.x - tip.x, 0.0f)), min.y - kGap - tip.y);
+    } else {
+      at = ImVec2(side == TipSide::Right ? max.x + kGap : min.x - kGap - tip.x, middle - tip.y / 2);
+    }
+    at.y = std::clamp(at.y, 0.0f, std::max(display.y - tip.y, 0.0f));
+    ImGui::SetNextWindowPos(at);
+  }
+  ImGui::SetTooltip("%s", lines.c_str());
 }
 
 std::string fitText(ImFont* font, float size, const std::string& text, float maxWidth) {

@@ -33,8 +33,30 @@ void drawBoxFrame(ImDrawList* list, ImVec2 min, ImVec2 max, ImU32 fillTop, ImU32
 bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primary);
 bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primary, bool disabled);
 
+// Where a focused item's help goes: beside it, on the side that has no other control next to it.
+// PointerOnly: shown to the mouse alone, for an item in a corner where any side would cover a
+// neighbour.
+enum class TipSide { Right, Left, Above, PointerOnly };
+
+// The help of the item drawn last, while it is hovered or focused: under the pointer for the
+// mouse; for an item focused from the keys or a controller beside it on `side` (the opposite side
+// when the display has no room there), so that it covers neither the item nor its neighbours.
+void itemTooltip(const char* text, TipSide side);
+
 // The text shortened at its start (behind "...") to fit `maxWidth` units in the font at `size`.
 std::string fitText(ImFont* font, float size, const std::string& text, float maxWidth);
+
+// The text with line breaks where it must wrap to fit `maxWidth` units: at blanks only, so that no
+// host name or path is broken inside (see wrapTextToWidth).
+std::string wrapText(ImFont* font, float size, const std::string& text, float maxWidth);
+
+// Draws `text` wrapped over `maxWidth` units at `at`; returns its height.
+float drawWrappedText(ImDrawList* list, ImFont* font, float size, ImVec2 at, ImU32 colour, const std::string& text,
+                      float maxWidth);
+
+// ImGui::TextWrapped's counterpart in the current window and font, wrapped over the space left on
+// the line: at blanks only.
+void textWrappedAtBlanks(const std::string& text);
 
 // Width of a text in a font at a size, without wrapping.
 float textWidth(ImFont* font, float size, const std::string& text);

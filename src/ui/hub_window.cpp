@@ -26,6 +26,7 @@
 #include "ui/hub_tabs.h"
 #include "ui/hub_widgets.h"
 #include "ui/style.h"
+#include "ui/text_size.h"
 #include "update/release_check.h"
 #include "update/update_from_download.h"
 
@@ -88,12 +89,28 @@ void HubWindow::Impl::scaleChanged(float scale, const Fonts& fonts) {
 }
 
 void HubWindow::Impl::drawFrame(const FrameInfo& frame) {
-  drawHub(frame, screen == Screen::Hub);
+  enterPendingRegion();
+  hubState->controllerInUse = frame.controller;
+  // Under an open chooser the screens neither close nor switch tabs on its presses.
+  const bool chooserOpen = hubState->chooser.isOpen();
+  FrameInfo under = frame;
+  if (chooserOpen) {
+    under.back = false;
+    under.tabStep = 0;
+  }
+  drawHub(under, screen == Screen::Hub && !chooserOpen);
   switch (screen) {
-    case Screen::InstallForm: drawInstallForm(frame); break;
-    case Screen::Progress: drawProgress(frame); break;
-    case Screen::Question: drawQuestion(frame); break;
+    case Screen::InstallForm: drawInstallForm(under); break;
+    case Screen::Progress: drawProgress(under); break;
+    case Screen::Question: drawQuestion(under); break;
     case Screen::Hub: break;
+  }
+  drawChooser(frame);
+  leaveRegionWhenNothingFurther();
+  keepFocusAlive();
+  if (hubState->textSizeChanged) {
+    hubState->textSizeChanged = false;
+    shell.setSmallestTextSize(smallestTextSize(hubState->textSize));
   }
 }
 
@@ -150,13 +167,19 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
     list->AddImage(textureId(hub.banner), bannerMin, ImVec2(bannerMin.x + bannerWidth, bannerMin.y + bannerHeight));
   }
 
-  // The title and hint lines under it.
+  // The title and hint lines under it, on a shade: the slides behind them can be bright anywhere.
   const float baseline = bannerMin.y + bannerHeight + 2;
+  const float hintSize = hub.fonts.size(16);
+  const std::string hint = wrapText(hub.fonts.small, hintSize, kHintLine, display.x - 80);
+  const ImVec2 hintExtent = hub.fonts.small->CalcTextSizeA(hintSize, FLT_MAX, 0, hint.c_str());
+  const float shadeWidth = std::max(hintExtent.x, textWidth(hub.fonts.heading, 26, kTitleLine)) + 36;
+  list->AddRectFilled(ImVec2((display.x - shadeWidth) / 2, baseline - 1),
+                      ImVec2((display.x + shadeWidth) / 2, baseline + 29 + hintExtent.y), rgba(2, 12, 4, 200), 14);
   centredText(list, hub.fonts.heading, 26, ImVec2(display.x / 2, baseline + 13), palette::withAlpha(palette::orange, 1),
               kTitleLine);
-  centredText(list, hub.fonts.small, 16, ImVec2(display.x / 2, baseline + 37), palette::withAlpha(palette::cream, 0.9f),
-              kHintLine);
-  float top = baseline + 52;
+  centredText(list, hub.fonts.small, hintSize, ImVec2(display.x / 2, baseline + 27 + hintExtent.y / 2),
+              palette::withAlpha(palette::cream, 1), hint);
+  float top = baseline + 36 + hintExtent.y;
   // A move finishes (or reports its failure) whichever tab is shown.
   followMoveJob(hub.move, pathFromText(config.launcherFolder), config.launcherFileName);
 
@@ -176,7 +199,7 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
         break;
       case 2:
         if (!hub.settingsClient) {
-          centredText(list, hub.fonts.body, 21, ImVec2(display.x / 2, top + 80), palette::withAlpha(palette::orange, 1),
+          centredText(list, hub.fonts.body, hub.fonts.size(21), ImVec2(display.x / 2, top + 80), palette::withAlpha(palette::orange, 1),
                       "Settings are available once the game is installed.");
         } else {
           {
@@ -208,6 +231,16 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
   if (hub.whatsNewOpen && interactive) drawWhatsNew(frame);
 }
 
+void HubWindow::Impl::drawChooser(const FrameInfo& frame) {
+  HubState& hub = *hubState;
+  if (!hub.chooser.isOpen()) return;
+  const ChooserOutcome outcome = drawFileChooser(hub, hub.chooser, ImVec2(frame.width, frame.height), frame.back);
+  if (outcome == ChooserOutcome::Open) return;
+  const std::function<void(const std::string&)> done = std::move(hub.chooserDone);
+  hub.chooserDone = nullptr;
+  if (outcome == ChooserOutcome::Chosen && done) done(pathText(hub.chooser.chosen));
+}
+
 void HubWindow::Impl::requestAction(HubAction action) {
   if (hubState->move.copying() && action != HubAction::Quit) {
     hubState->showToast(kWaitForMove);
@@ -233,6 +266,13 @@ bool HubWindow::open(const HubConfig& config, std::string& error) {
   hub.config = &impl->config;
   hub.result = &impl->result;
   if (!displayAvailable(error) || !impl->shell.open(*impl, error)) return false;
+
+  // The text size: launcher.conf's choice, else what suits the screen.
+  const std::string chosenSize = impl->config.launcherFolder.empty()
+                                     ? std::string()
+                                     : readLauncherConf(pathFromText(impl->config.launcherFolder), kTextSizeKey);
+  hub.textSize = readTextSize(chosenSize).value_or(defaultTextSize(impl->shell.screenWidth(), impl->shell.screenHeight()));
+  impl->shell.setSmallestTextSize(smallestTextSize(hub.textSize));
 
   loadGameArtwork(hub.artwork, impl->config.dataDirPath);
   removeOldBoxArt();
@@ -387,6 +427,38 @@ void HubWindow::requestAction(HubAction action) {
 
 bool HubWindow::playRequested() const { return impl_ && impl_->playRequested; }
 bool HubWindow::updateRequested() const { return impl_ && impl_->updateRequested; }
+
+std::string HubWindow::runChooser(ChooserQuestion question) {
+  Impl& impl = *impl_;
+  HubState& hub = *impl.hubState;
+  std::string chosen;
+  openFileChooser(hub.chooser, std::move(question), pathFromText(impl.config.launcherFolder));
+  hub.chooserDone = [&chosen](const std::string& path) { chosen = path; };
+  while (hub.chooser.isOpen() && !impl.shell.quitRequested()) impl.shell.runFrame();
+  // A closed window ends the question unanswered.
+  hub.chooser.model.reset();
+  hub.chooserDone = nullptr;
+  return chosen;
+}
+
+std::string HubWindow::chooseFilePath(const std::string& title, const std::string& filterName,
+                                      const std::string& patterns, const std::string& patternsText) {
+  if (impl_ && windowChooserWanted(impl_->hubState->controllerInUse)) {
+    return runChooser(chooserQuestion(ChooserQuestion::Kind::File, title, patterns, patternsText));
+  }
+  const std::string picked = pathText(chooseFile(title, filterName, patterns));
+  discardDialogClicks();
+  return picked;
+}
+
+std::string HubWindow::chooseFolderPath(const std::string& title) {
+  if (impl_ && windowChooserWanted(impl_->hubState->controllerInUse)) {
+    return runChooser(chooserQuestion(ChooserQuestion::Kind::Folder, title, "", "a folder"));
+  }
+  const std::string picked = pathText(pickFolder(title));
+  discardDialogClicks();
+  return picked;
+}
 
 bool HubWindow::waitForRelease(int seconds, ReleaseInfo& release) {
   if (!impl_ || !impl_->hubState->releaseCheck) return false;

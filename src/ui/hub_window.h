@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/file_chooser_model.h"
 #include "ui/hub.h"
 #include "ui/hub_types.h"
 
@@ -70,10 +71,18 @@ class HubWindow final : public Hub {
   bool updateRequested() const override;
   bool waitForRelease(int seconds, ReleaseInfo& release) override;
 
+  // Files and folders: the in-window chooser when the press came from a game controller, in
+  // Steam's game mode or without a dialog program; the system's dialog otherwise.
+  std::string chooseFilePath(const std::string& title, const std::string& filterName, const std::string& patterns,
+                             const std::string& patternsText) override;
+  std::string chooseFolderPath(const std::string& title) override;
+
   struct Impl;
 
  private:
   void prepareSnapshotScreen();
+  // Runs frames with the in-window chooser open until the player chooses or cancels.
+  std::string runChooser(ChooserQuestion question);
 
   std::unique_ptr<Impl> impl_;
 };

@@ -17,6 +17,7 @@
 #include "platform/interrupt.h"
 #include "platform/self.h"
 #include "platform/shell.h"
+#include "ui/file_chooser.h"
 #include "ui/focus_ring.h"
 #include "ui/hub_impl.h"
 #include "ui/hub_widgets.h"
@@ -25,16 +26,13 @@
 namespace tovrik::launcher {
 namespace {
 
+// The disc images the install reads, as the system's dialog lists them.
+constexpr const char* kDiscImagePatterns = "*.iso *.gcm *.ciso *.rvz *.wia *.gcz";
+
 constexpr const char* kNotFinished = "Installation did not finish";
 
 void setEnvironmentList(const EnvironmentList& variables) {
   for (const auto& [name, value] : variables) setEnvironment(name, value);
-}
-
-// A file dialog's clicks must not reach the window as clicks on whatever lies under them.
-void discardMouseEvents() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
 }
 
 // Checks a chosen install folder with the install folder rule: true with the folder to use.
@@ -93,15 +91,22 @@ bool HubWindow::chooseInstall(const PathPicker& pickDiscImage, const PathPicker&
       if (impl.shell.quitRequested()) return false;
       if (impl.formAction == 1) {
         impl.stopDiscSearch();
-        const std::string picked = pickDiscImage ? pickDiscImage() : std::string();
-        discardMouseEvents();
+        const std::string picked =
+            windowChooserWanted(impl.hubState->controllerInUse)
+                ? runChooser(chooserQuestion(ChooserQuestion::Kind::File, "Choose your disc image", kDiscImagePatterns,
+                                             "a disc image (ISO, GCM, CISO, RVZ, WIA or GCZ)"))
+                : (pickDiscImage ? pickDiscImage() : std::string());
+        discardDialogClicks();
         if (!picked.empty()) {
           impl.discImage = picked;
           impl.foundIn.clear();
         }
       } else if (impl.formAction == 2) {
-        const std::string picked = pickFolder ? pickFolder() : std::string();
-        discardMouseEvents();
+        const std::string picked =
+            windowChooserWanted(impl.hubState->controllerInUse)
+                ? runChooser(chooserQuestion(ChooserQuestion::Kind::Folder, "Choose the install folder", "", "a folder"))
+                : (pickFolder ? pickFolder() : std::string());
+        discardDialogClicks();
         if (!picked.empty()) {
           impl.formError.clear();
           std::string folder, error;
@@ -233,16 +238,16 @@ namespace {
 bool pathRow(const HubState& hub, ImVec2 origin, float cw, const char* label, const std::string& path,
              const char* emptyText, const char* scope) {
   ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddText(hub.fonts.body, 21, origin, palette::withAlpha(palette::orange, 1), label);
+  list->AddText(hub.fonts.body, hub.fonts.size(21), origin, palette::withAlpha(palette::orange, 1), label);
   const ImVec2 min(origin.x, origin.y + 30), max(origin.x + cw - 132, origin.y + 74);
   list->AddRectFilled(min, max, rgba(4, 22, 8, 235), 14);
   list->AddRect(min, max, palette::withAlpha(palette::borderOrange, 0.8f), 14, 0, 2);
   const ImVec2 textAt(min.x + 14, min.y + 11);
   if (path.empty()) {
-    list->AddText(hub.fonts.body, 19, textAt, palette::withAlpha(palette::orange, 0.5f), emptyText);
+    list->AddText(hub.fonts.body, hub.fonts.size(19), textAt, palette::withAlpha(palette::quiet, 1), emptyText);
   } else {
-    const std::string shown = fitText(hub.fonts.body, 19, path, (max.x - min.x) - 28);
-    list->AddText(hub.fonts.body, 19, textAt, palette::withAlpha(palette::cream, 1), shown.c_str());
+    const std::string shown = fitText(hub.fonts.body, hub.fonts.size(19), path, (max.x - min.x) - 28);
+    list->AddText(hub.fonts.body, hub.fonts.size(19), textAt, palette::withAlpha(palette::cream, 1), shown.c_str());
   }
   ImGui::PushID(scope);
   ImGui::SetCursorScreenPos(ImVec2(max.x + 12, min.y));
@@ -261,8 +266,8 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
   const float x = origin.x, y = origin.y;
   ImDrawList* list = ImGui::GetWindowDrawList();
 
-  list->AddText(hub.fonts.heading, 32, origin, palette::withAlpha(palette::orange, 1), "Install Project Vantrel");
-  list->AddText(hub.fonts.small, 16, ImVec2(x, y + 42), palette::withAlpha(palette::orange, 0.75f),
+  list->AddText(hub.fonts.heading, hub.fonts.size(32), origin, palette::withAlpha(palette::orange, 1), "Install Project Vantrel");
+  list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 42), palette::withAlpha(palette::quiet, 1),
                 "Use your own disc: Tovrik USA (Rev 1). ISO, GCM, CISO or NKit; RVZ, WIA and GCZ need Dolphin.");
 
   if (discSearch && !searchApplied && discSearch->finished.load()) {
@@ -296,17 +301,17 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
     searchLine = "Found in " + foundIn;
   } else if (discSearch && !discSearch->finished.load() && discImage.empty()) {
     searchLine = "Looking for your disc image...";
-    searchColour = palette::withAlpha(palette::cream, 0.7f);
+    searchColour = palette::withAlpha(palette::quiet, 1);
   }
   if (!searchLine.empty()) {
-    const float width = textWidth(hub.fonts.small, 16, searchLine);
-    list->AddText(hub.fonts.small, 16, ImVec2(x + cw - 132 - width, y + 84), searchColour, searchLine.c_str());
+    const float width = textWidth(hub.fonts.small, hub.fonts.size(16), searchLine);
+    list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x + cw - 132 - width, y + 84), searchColour, searchLine.c_str());
   }
 
   if (pathRow(hub, ImVec2(x, y + 170), cw, "Install to", installFolder, "No folder chosen", "dir")) formAction = 2;
 
   if (!formError.empty()) {
-    list->AddText(hub.fonts.small, 16, ImVec2(x, y + 262), ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.45f, 0.3f, 1.0f)),
+    list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 262), ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.45f, 0.3f, 1.0f)),
                   formError.c_str());
   }
 
@@ -322,6 +327,7 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
 
 void HubWindow::Impl::takeBoxFocus() {
   ImGui::SetItemDefaultFocus();
+  offerFocusFallback();
   if (!boxFocusPending) return;
   boxFocusPending = false;
   // Shown at once: A or Enter answers with the default button without a move first.
@@ -336,16 +342,17 @@ void HubWindow::Impl::drawProgress(const FrameInfo& frame) {
   const float bw = std::min(frame.width - 80, 700.0f);
   const float cw = bw - 68;
   float bh = 260;
-  if (!note.empty()) bh += 20 + hub.fonts.small->CalcTextSizeA(16, FLT_MAX, cw, note.c_str()).y;
+  const std::string wrappedNote = wrapText(hub.fonts.small, hub.fonts.size(16), note, cw);
+  if (!note.empty()) bh += 20 + hub.fonts.small->CalcTextSizeA(hub.fonts.size(16), FLT_MAX, 0, wrappedNote.c_str()).y;
   const ImVec2 origin = modalBox(ImVec2(frame.width, frame.height), ImVec2(bw, bh));
   const float x = origin.x, y = origin.y;
   ImDrawList* list = ImGui::GetWindowDrawList();
   const ImU32 orange = palette::withAlpha(palette::orange, 1);
 
-  list->AddText(hub.fonts.heading, 32, origin, orange, "Installing Project Vantrel");
+  list->AddText(hub.fonts.heading, hub.fonts.size(32), origin, orange, "Installing Project Vantrel");
   std::string stageLine = progressStage;
   if (progressPercent <= 100) stageLine += "  " + std::to_string(progressPercent) + "%";
-  list->AddText(hub.fonts.body, 21, ImVec2(x, y + 54), orange, stageLine.c_str());
+  list->AddText(hub.fonts.body, hub.fonts.size(21), ImVec2(x, y + 54), orange, stageLine.c_str());
 
   const ImVec2 barMin(x, y + 92), barMax(x + cw, y + 126);
   list->AddRectFilled(barMin, barMax, rgba(4, 22, 8, 235), 17);
@@ -368,14 +375,14 @@ void HubWindow::Impl::drawProgress(const FrameInfo& frame) {
   list->AddRectFilled(ImVec2(x + 17, y + 97), ImVec2(x + cw - 17, y + 103), rgba(255, 255, 255, 30), 3);
 
   if (!progressDetail.empty()) {
-    const std::string shown = fitText(hub.fonts.small, 16, progressDetail, cw);
-    list->AddText(hub.fonts.small, 16, ImVec2(x, y + 142), palette::withAlpha(palette::orange, 0.7f), shown.c_str());
+    const std::string shown = fitText(hub.fonts.small, hub.fonts.size(16), progressDetail, cw);
+    list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 142), palette::withAlpha(palette::quiet, 1), shown.c_str());
   }
-  list->AddText(hub.fonts.small, 16, ImVec2(x, y + 182), palette::withAlpha(palette::orange, 0.55f),
+  list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 182), palette::withAlpha(palette::quiet, 1),
                 "This takes a few minutes. Keep the window open.");
   if (!note.empty()) {
-    list->AddText(hub.fonts.small, 16, ImVec2(x, y + 210), palette::withAlpha(palette::cream, 0.85f), note.c_str(),
-                  nullptr, cw);
+    list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 210), palette::withAlpha(palette::quiet, 1),
+                  wrappedNote.c_str());
   }
   ImGui::End();
 }
@@ -387,17 +394,18 @@ void HubWindow::Impl::drawQuestion(const FrameInfo& frame) {
   const HubState& hub = *hubState;
   const float bw = std::min(frame.width - 80, 640.0f);
   const float tw = bw - 68;
-  const float th = hub.fonts.body->CalcTextSizeA(20, FLT_MAX, tw, questionText.c_str()).y;
+  const std::string text = wrapText(hub.fonts.body, hub.fonts.size(20), questionText, tw);
+  const float th = hub.fonts.body->CalcTextSizeA(hub.fonts.size(20), FLT_MAX, 0, text.c_str()).y;
   const int n = questionChoices != nullptr ? static_cast<int>(questionChoices->size()) : 0;
   const float bh = 170 + th + (n > 0 ? 40.0f * n + 16 : 0.0f);
   const ImVec2 origin = modalBox(ImVec2(frame.width, frame.height), ImVec2(bw, bh));
   const float x = origin.x, y = origin.y;
   ImDrawList* list = ImGui::GetWindowDrawList();
 
-  list->AddText(hub.fonts.heading, 32, origin, palette::withAlpha(palette::orange, 1), questionTitle.c_str());
+  list->AddText(hub.fonts.heading, hub.fonts.size(32), origin, palette::withAlpha(palette::orange, 1), questionTitle.c_str());
   const ImU32 textColour = questionError ? ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.78f, 0.62f, 1.0f))
                                          : palette::withAlpha(palette::cream, 1);
-  list->AddText(hub.fonts.body, 20, ImVec2(x, y + 52), textColour, questionText.c_str(), nullptr, tw);
+  list->AddText(hub.fonts.body, hub.fonts.size(20), ImVec2(x, y + 52), textColour, text.c_str());
 
   for (int i = 0; i < n; ++i) {
     ChoiceItem& choice = (*questionChoices)[static_cast<size_t>(i)];
@@ -408,12 +416,12 @@ void HubWindow::Impl::drawQuestion(const FrameInfo& frame) {
   }
 
   const float buttonTop = y + bh - 96;
-  const float firstWidth = std::max(textWidth(hub.fonts.body, 21, questionFirst) + 50, 150.0f);
+  const float firstWidth = std::max(textWidth(hub.fonts.body, hub.fonts.size(21), questionFirst) + 50, 150.0f);
   ImGui::SetCursorScreenPos(ImVec2(x + tw - firstWidth, buttonTop));
   if (pillButton(hub, (questionFirst + "##first").c_str(), ImVec2(firstWidth, 50), true)) questionAnswer = 0;
   takeBoxFocus();
   if (!questionSecond.empty()) {
-    const float secondWidth = std::max(textWidth(hub.fonts.body, 21, questionSecond) + 50, 130.0f);
+    const float secondWidth = std::max(textWidth(hub.fonts.body, hub.fonts.size(21), questionSecond) + 50, 130.0f);
     ImGui::SetCursorScreenPos(ImVec2(x + tw - firstWidth - 14 - secondWidth, buttonTop));
     if (pillButton(hub, (questionSecond + "##second").c_str(), ImVec2(secondWidth, 50), false)) questionAnswer = 1;
   }

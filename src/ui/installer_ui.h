@@ -51,6 +51,14 @@ class HubInterface : public InstallerUi, public QuestionBox {
   virtual bool playRequested() const = 0;
   virtual bool updateRequested() const = 0;
 
+  // Asks for a file of the dialog patterns' kinds ("*.zip corvel-launcher.exe"), named
+  // `filterName` in the system's dialog and `patternsText` in messages ("a .zip file"). The chosen
+  // path (UTF-8), or the empty text when the player cancelled.
+  virtual std::string chooseFilePath(const std::string& title, const std::string& filterName,
+                                     const std::string& patterns, const std::string& patternsText) = 0;
+  // Asks for a folder, as chooseFilePath does.
+  virtual std::string chooseFolderPath(const std::string& title) = 0;
+
   // Waits at most `seconds` for the hub's release check while the window's events keep flowing.
   // True with the release file's information in `release` when the check answered; false at
   // once when the hub runs no check.

@@ -71,26 +71,20 @@ void followMoveJob(MoveTabState& tab, const fs::path& installFolder, const std::
 
 namespace {
 
-// A file dialog's clicks must not reach the window as clicks on whatever lies under them.
-void discardMouseEvents() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
-}
-
 // A label and its path field, `height` units tall and `width` wide, below the label.
 void pathField(const HubState& hub, ImVec2 origin, float width, float height, const char* label,
                const std::string& path, const char* emptyText) {
   ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddText(hub.fonts.body, 20, origin, palette::withAlpha(palette::orange, 0.75f), label);
+  list->AddText(hub.fonts.body, hub.fonts.size(20), origin, palette::withAlpha(palette::quiet, 1), label);
   const ImVec2 min(origin.x, origin.y + 28), max(origin.x + width, origin.y + 28 + height);
   list->AddRectFilled(min, max, rgba(4, 22, 8, 235), 14);
   list->AddRect(min, max, palette::withAlpha(palette::orange, 1), 14, 0, 2);
   const ImVec2 textAt(min.x + 14, min.y + (height - 19) / 2);
   if (path.empty()) {
-    list->AddText(hub.fonts.body, 19, textAt, palette::withAlpha(palette::orange, 0.5f), emptyText);
+    list->AddText(hub.fonts.body, hub.fonts.size(19), textAt, palette::withAlpha(palette::quiet, 1), emptyText);
   } else {
-    const std::string shown = fitText(hub.fonts.body, 19, path, width - 28);
-    list->AddText(hub.fonts.body, 19, textAt, palette::withAlpha(palette::cream, 1), shown.c_str());
+    const std::string shown = fitText(hub.fonts.body, hub.fonts.size(19), path, width - 28);
+    list->AddText(hub.fonts.body, hub.fonts.size(19), textAt, palette::withAlpha(palette::cream, 1), shown.c_str());
   }
 }
 
@@ -110,8 +104,8 @@ void drawMoveInstallTab(HubState& hub, ImVec2 display, float top) {
   list->AddRect(ImVec2(x, y), ImVec2(x + pw, y + 380), orange, 20, 0, 2.5f);
   const float x0 = x + 30, fw = pw - 60;
 
-  list->AddText(hub.fonts.heading, 30, ImVec2(x0, y + 22), orange, "Move Install");
-  list->AddText(hub.fonts.small, 16, ImVec2(x0, y + 68), palette::withAlpha(palette::orange, 0.75f),
+  list->AddText(hub.fonts.heading, hub.fonts.size(30), ImVec2(x0, y + 22), orange, "Move Install");
+  list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x0, y + 68), palette::withAlpha(palette::quiet, 1),
                 "Your saves, settings and texture packs move with the game.");
 
   pathField(hub, ImVec2(x0, y + 102), fw, 42, "Current folder", hub.config->launcherFolder, "");
@@ -120,9 +114,9 @@ void drawMoveInstallTab(HubState& hub, ImVec2 display, float top) {
   ImGui::PushID("move");
   ImGui::SetCursorScreenPos(ImVec2(x0 + fw - 120, y + 218));
   if (pillButton(hub, "Browse", ImVec2(120, 44), false, copying)) {
-    const std::string chosen = pathText(pickFolder("Choose the install folder"));
-    discardMouseEvents();
-    chooseMoveFolder(tab, installFolder, chosen);
+    browseFor(hub, chooserQuestion(ChooserQuestion::Kind::Folder, "Choose the new install folder", "", "a folder"),
+              [] { return pathText(pickFolder("Choose the install folder")); },
+              [&tab, installFolder](const std::string& chosen) { chooseMoveFolder(tab, installFolder, chosen); });
   }
 
   if (copying) {
@@ -136,9 +130,8 @@ void drawMoveInstallTab(HubState& hub, ImVec2 display, float top) {
     pillButton(hub, "Moving...", ImVec2(170, 44), true, true);
   } else {
     if (!tab.moveMessage.empty()) {
-      list->AddText(hub.fonts.small, 16, ImVec2(x0, y + 296),
-                    ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.55f, 0.4f, 1.0f)), tab.moveMessage.c_str(),
-                    nullptr, fw - 200);
+      drawWrappedText(list, hub.fonts.small, hub.fonts.size(16), ImVec2(x0, y + 296),
+                      ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.55f, 0.4f, 1.0f)), tab.moveMessage, fw - 200);
     }
     ImGui::SetCursorScreenPos(ImVec2(x0 + fw - 170, y + 286));
     if (pillButton(hub, "Move", ImVec2(170, 44), true, tab.moveTo.empty())) pressMove(tab, installFolder);

@@ -22,6 +22,7 @@ constexpr ScriptKey kScriptKeys[] = {
     {"escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE},
     {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE},
     {"tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE},
+    {"shift+tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT},
     {"up", SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE},
     {"down", SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE},
     {"left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE},
@@ -84,15 +85,26 @@ bool NavigationInput::handleEvent(const SDL_Event& event, bool editingText) {
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
+      if (event.type == SDL_CONTROLLERBUTTONDOWN) controllerInUse_ = true;
       button(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+      controllerInUse_ = false;
       return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const bool down = event.type == SDL_KEYDOWN;
       const SDL_Keycode key = event.key.keysym.sym;
+      if (down) controllerInUse_ = false;
       if (key == SDLK_TAB && (event.key.keysym.mod & KMOD_CTRL) != 0) {
         if (down) commands_.tabStep = (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
         return !down;  // the release clears ImGui's Tab, which never went down
+      }
+      // Tab and Shift+Tab move the focus as Down and Up do. ImGui's own Tab would only jump
+      // between text fields; inside one it still does.
+      if (key == SDLK_TAB && !editingText) {
+        if (down) tabMove_ = (event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1;
+        return !down;
       }
       if (isEnter(key)) {
         enterHeld_ = down && !editingText;
@@ -115,11 +127,17 @@ void NavigationInput::feedImGui() {
   bool anyPad = false;
   for (size_t i = 0; i < held_.size(); ++i) anyPad = anyPad || held_[i] || pressed_[i];
   add(ImGuiNavInput_Activate, down(SDL_CONTROLLER_BUTTON_A) || enterHeld_ || enterPressed_);
+  // ImGui starts editing a text field on its Input, not on a controller's Activate: A edits the
+  // focused field as Enter does.
+  add(ImGuiNavInput_Input, down(SDL_CONTROLLER_BUTTON_A));
   add(ImGuiNavInput_Cancel, down(SDL_CONTROLLER_BUTTON_B));
   add(ImGuiNavInput_DpadLeft, down(SDL_CONTROLLER_BUTTON_DPAD_LEFT));
   add(ImGuiNavInput_DpadRight, down(SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
   add(ImGuiNavInput_DpadUp, down(SDL_CONTROLLER_BUTTON_DPAD_UP));
   add(ImGuiNavInput_DpadDown, down(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+  add(ImGuiNavInput_KeyDown_, tabMove_ > 0);
+  add(ImGuiNavInput_KeyUp_, tabMove_ < 0);
+  tabMove_ = 0;
   // X would open ImGui's own window switcher and the shoulders move through it; the launcher's
   // windows are fixed, and the shoulders switch the hub's tabs instead.
   io.NavInputs[ImGuiNavInput_Menu] = 0;

@@ -1,7 +1,8 @@
 // Keyboard and game-controller input of the launcher's window, beside what ImGui's SDL2 backend
 // already does with them: it opens every game controller (and those plugged in later), feeds the
 // buttons of all of them to ImGui's navigation (the backend itself reads only the first one),
-// makes Enter press the focused item as A and Space do, and turns Escape or B into "back" and the
+// makes Enter press the focused item as A and Space do, Tab and Shift+Tab move as Down and Up, and
+// turns Escape or B into "back" and the
 // shoulder buttons or Ctrl+Tab into tab steps for the hub. It also starts SDL's text input (the
 // on-screen keyboard where the system has one) only while a text field is being edited.
 //
@@ -46,6 +47,9 @@ class NavigationInput {
   // The frame's back and tab-step requests; taking them clears them.
   NavigationCommands takeCommands();
 
+  // Whether the latest button, key or mouse press came from a game controller.
+  bool controllerInUse() const { return controllerInUse_; }
+
   // After the frame: starts or stops SDL's text input as ImGui wants it.
   void followTextInput();
 
@@ -63,6 +67,8 @@ class NavigationInput {
   bool editingText_ = false;  // a text field has the keyboard: Escape and B are its own
   bool enterHeld_ = false;
   bool enterPressed_ = false;
+  int tabMove_ = 0;
+  bool controllerInUse_ = false;  // +1 Tab, -1 Shift+Tab since the last frame
   NavigationCommands commands_;
   bool textInputOn_ = true;  // SDL starts it with the video subsystem on desktops
 };

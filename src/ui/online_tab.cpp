@@ -10,6 +10,7 @@
 #include "online/online_config.h"
 #include "ui/hub_state.h"
 #include "ui/hub_tabs.h"
+#include "ui/focus_ring.h"
 #include "ui/hub_widgets.h"
 #include "ui/online_tab.h"
 #include "ui/style.h"
@@ -18,7 +19,7 @@ namespace tovrik::launcher {
 namespace {
 
 const ImVec4 kCream{1.0f, 0.93f, 0.8f, 1.0f};
-const ImVec4 kMuted{1.0f, 0.93f, 0.8f, 0.62f};
+const ImVec4 kMuted = palette::quiet;
 const ImVec4 kError{1.0f, 0.55f, 0.4f, 1.0f};
 const ImVec4 kGreen{0.36f, 0.76f, 0.34f, 1.0f};
 const char* const kWaitForMove = "Wait for Move Install to finish.";
@@ -46,21 +47,25 @@ ImU32 colour(const ImVec4& value) { return ImGui::ColorConvertFloat4ToU32(value)
 
 // Draws a text at (x, y) wrapped over `width`; returns its height.
 float wrapped(ImFont* font, float size, float x, float y, float width, const ImVec4& tint, const std::string& text) {
-  ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(x, y), colour(tint), text.c_str(), nullptr, width);
-  return font->CalcTextSizeA(size, FLT_MAX, width, text.c_str()).y;
+  return drawWrappedText(ImGui::GetWindowDrawList(), font, size, ImVec2(x, y), colour(tint), text, width);
 }
 
 // A text box of hidden characters while edited, shown masked otherwise. True when Enter confirms.
 // A click on the masked box hands the keyboard to the editable one over the next frames; when it
-// never takes it (or gives it up), the box is shown masked again.
+// never takes it (or gives it up), the box is shown masked again, with the focus (editing -1:
+// the masked box takes it as it is drawn), so that the next press goes on from there.
 bool codeBox(const char* id, const char* hint, std::string& text, int& editing, float width, bool& edited) {
   edited = false;
   ImGui::SetNextItemWidth(width);
-  if (editing == 0) {
+  if (editing <= 0) {
     std::string shown = maskCodeForDisplay(text);
     shown.resize(std::max(shown.size() + 1, kOnlineBoxBytes), '\0');
     ImGui::InputTextWithHint((std::string(id) + "shown").c_str(), hint, shown.data(), shown.size(),
                              ImGuiInputTextFlags_ReadOnly);
+    if (editing < 0) {
+      focusLastItem(true);
+      editing = 0;
+    }
     if (ImGui::IsItemActivated()) editing = 1;
     return false;
   }
@@ -80,7 +85,7 @@ bool codeBox(const char* id, const char* hint, std::string& text, int& editing, 
   if (ImGui::IsItemActive()) {
     editing = 4;
   } else if (editing >= 4) {
-    editing = 0;
+    editing = -1;
   }
   return entered;
 }
@@ -183,7 +188,7 @@ void horizontalLine(float x, float y, float width, float alpha, float thickness)
 float smallPillWidth(const HubState& hub, const char* label, float minimum) {
   std::string text = label;
   text.resize(std::min(text.find("##"), text.size()));
-  return std::max(textWidth(hub.fonts.body, 21, text) + 40, minimum);
+  return std::max(textWidth(hub.fonts.body, hub.fonts.size(21), text) + 40, minimum);
 }
 
 // Draws a status text wrapped over `width` at `y` (screen position) in the tab's region; when it
@@ -191,7 +196,7 @@ float smallPillWidth(const HubState& hub, const char* label, float minimum) {
 // next frame on), unless a status above it claimed the scroll in this frame. Returns its height.
 float statusText(const HubState& hub, float x, float y, float width, const ImVec4& tint, const std::string& text,
                  std::string& seen, bool& scrollClaimed) {
-  const float height = wrapped(hub.fonts.small, 16, x, y, width, tint, text);
+  const float height = wrapped(hub.fonts.small, hub.fonts.size(16), x, y, width, tint, text);
   if (text != seen) {
     seen = text;
     if (scrollClaimed) return height;
@@ -233,13 +238,13 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
   bool scrollClaimed = false;
   float y = origin.y + 20;
 
-  list->AddText(hub.fonts.heading, 30, ImVec2(x0, y), orange, "Play online");
+  list->AddText(hub.fonts.heading, hub.fonts.size(30), ImVec2(x0, y), orange, "Play online");
   y += 40;
-  y += wrapped(hub.fonts.small, 16, x0, y, fw, kCream, kIntro) + 14;
+  y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kCream, kIntro) + 14;
 
   // A VPN keeps friends out whatever is pressed below: the warning comes before the buttons.
   if (!tab.vpnName.empty()) {
-    y += wrapped(hub.fonts.small, 16, x0, y, fw, kError,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kError,
                  "A VPN (" + tab.vpnName +
                      ") carries this PC's internet: a friend can't reach you while it's on. Turn it off while you "
                      "host, or let your friend host and pick \"Mine\" below.") + 12;
@@ -248,15 +253,15 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
   // The two columns' actions first, so that Host, Join and what they report are in view at the
   // window's usual sizes; their explanations follow under the status.
   const float columnsTop = y;
-  list->AddText(hub.fonts.heading, 24, ImVec2(x0, y), orange, "Host");
-  list->AddText(hub.fonts.heading, 24, ImVec2(x1, y), orange, "Join");
+  list->AddText(hub.fonts.heading, hub.fonts.size(24), ImVec2(x0, y), orange, "Host");
+  list->AddText(hub.fonts.heading, hub.fonts.size(24), ImVec2(x1, y), orange, "Join");
   y += 34;
 
   // First row: the host port and Host; the join box and Paste.
   const float firstRow = y;
   const float portLabelOffset = (rowHeight - 21) / 2.0f;
-  list->AddText(hub.fonts.body, 21, ImVec2(x0, firstRow + portLabelOffset), orange, "Port");
-  const float portFieldX = x0 + textWidth(hub.fonts.body, 21, "Port") + 10;
+  list->AddText(hub.fonts.body, hub.fonts.size(21), ImVec2(x0, firstRow + portLabelOffset), orange, "Port");
+  const float portFieldX = x0 + textWidth(hub.fonts.body, hub.fonts.size(21), "Port") + 10;
   const float portFieldWidth = std::max(cw - (portFieldX - x0) - 160 - 16, 60.0f);
   ImGui::SetCursorScreenPos(ImVec2(portFieldX, firstRow + fieldOffset));
   ImGui::SetNextItemWidth(portFieldWidth);
@@ -280,24 +285,26 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
   const float secondRow = firstRow + rowHeight + 8;
   ImGui::SetCursorScreenPos(ImVec2(x0, secondRow + fieldOffset));
   if (ImGui::Checkbox("Use a join code", &tab.useJoinCode)) tab.onlineStatus.clear();
-  if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip(
-        "Your game asks a public STUN server for your internet address and puts it in the code with your main "
-        "network's address.\nOff: no server; your friend types one of your addresses instead.");
-  }
+  // The switch's help stays in view under it: a tooltip there would cover its neighbours.
+  const float switchHelpTop = secondRow + rowHeight + 2;
+  const float switchHelpHeight =
+      wrapped(hub.fonts.small, hub.fonts.size(16), x0, switchHelpTop, cw, kMuted,
+              tab.useJoinCode ? "The code carries your internet address, which a public STUN server tells your game."
+                              : "No server asked: your friend types one of your addresses instead.");
   const bool joinIsCode = looksLikeJoinCode(tab.joinBox);
   const bool joinBlank = isBlankBox(tab.joinBox);
   bool joinPressed = press == "join" || (joinEntered && !joinBlank);
-  float secondRowBottom = secondRow + rowHeight;
+  float secondRowBottom = switchHelpTop + switchHelpHeight;
   if (joinIsCode) {
     const std::string note = "The code has everything your game needs: no port to type.";
     const float noteWidth = cw - 160 - 12;
-    const float noteHeight = hub.fonts.small->CalcTextSizeA(16, FLT_MAX, noteWidth, note.c_str()).y;
-    wrapped(hub.fonts.small, 16, x1, secondRow + std::max((rowHeight - noteHeight) / 2, 0.0f), noteWidth, kMuted,
+    const std::string noteLines = wrapText(hub.fonts.small, hub.fonts.size(16), note, noteWidth);
+    const float noteHeight = hub.fonts.small->CalcTextSizeA(hub.fonts.size(16), FLT_MAX, 0, noteLines.c_str()).y;
+    wrapped(hub.fonts.small, hub.fonts.size(16), x1, secondRow + std::max((rowHeight - noteHeight) / 2, 0.0f), noteWidth, kMuted,
             note);
     secondRowBottom = std::max(secondRowBottom, secondRow + noteHeight);
   } else {
-    list->AddText(hub.fonts.body, 21, ImVec2(x1, secondRow + portLabelOffset), orange, "Port");
+    list->AddText(hub.fonts.body, hub.fonts.size(21), ImVec2(x1, secondRow + portLabelOffset), orange, "Port");
     ImGui::SetCursorScreenPos(ImVec2(x1 + (portFieldX - x0), secondRow + fieldOffset));
     ImGui::SetNextItemWidth(portFieldWidth);
     if (ImGui::InputInt("##joinport", &tab.joinPort, 0, 0)) tab.onlineStatus.clear();
@@ -320,8 +327,8 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
   horizontalLine(x0, y, fw, 0.25f, 1.5f);
   y += 14;
   const char* const whoseQuestion = "Whose save do you play?";
-  list->AddText(hub.fonts.body, 20, ImVec2(x0, y + (ImGui::GetFrameHeight() - 20) / 2), orange, whoseQuestion);
-  float rx = x0 + textWidth(hub.fonts.body, 20, whoseQuestion) + 24;
+  list->AddText(hub.fonts.body, hub.fonts.size(20), ImVec2(x0, y + (ImGui::GetFrameHeight() - 20) / 2), orange, whoseQuestion);
+  float rx = x0 + textWidth(hub.fonts.body, hub.fonts.size(20), whoseQuestion) + 24;
   const char* const choices[3] = {"The host's (usual)", "Mine: I'm Vesker", "My friend's: I'm Pello"};
   for (int i = 0; i < 3; ++i) {
     const float width = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(choices[i]).x;
@@ -338,17 +345,17 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     rx += width + 26;
   }
   y += 36;
-  y += wrapped(hub.fonts.small, 16, x0, y, fw, kMuted, kWhoseText[heldWhoseSave(tab.whoseSave)]) + 16;
+  y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kMuted, kWhoseText[heldWhoseSave(tab.whoseSave)]) + 16;
 
   // The Host column's explanations and choices.
   const float detailsTop = y;
   if (tab.useJoinCode) {
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kCream, kHostWithCode) + 10;
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, cw, kCream, kHostWithCode) + 10;
     ImGui::SetCursorScreenPos(ImVec2(x0, y));
     if (ImGui::Checkbox("##routerport", &tab.routerPort)) tab.onlineStatus.clear();
     const float labelX = x0 + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
     const char* const routerLabel = "Let the game open a port on my router (UPnP / NAT-PMP)";
-    const float labelHeight = wrapped(hub.fonts.small, 16, labelX, y + (ImGui::GetFrameHeight() - 16) / 2,
+    const float labelHeight = wrapped(hub.fonts.small, hub.fonts.size(16), labelX, y + (ImGui::GetFrameHeight() - 16) / 2,
                                       x0 + cw - labelX, kCream, routerLabel);
     ImGui::SetCursorScreenPos(ImVec2(labelX, y));
     if (ImGui::InvisibleButton("##routerportlabel",
@@ -357,13 +364,13 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
       tab.onlineStatus.clear();
     }
     y += std::max(labelHeight, ImGui::GetFrameHeight()) + 8;
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kMuted,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, cw, kMuted,
                  "Off is safest. Most friends can join without it; if not, their game shows a reply code for you to "
                  "paste (with a room code it comes through by itself).") + 10;
   } else {
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kCream, "Send your friend one of this PC's addresses and the port.") + 10;
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, cw, kCream, "Send your friend one of this PC's addresses and the port.") + 10;
     if (tab.addresses.empty()) {
-      y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
+      y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, cw, kError,
                    "No network found. Connect to your network or VPN, then open this tab again.") + 10;
     } else if (!tab.addressShown) {
       ImGui::SetCursorScreenPos(ImVec2(x0, y));
@@ -372,17 +379,17 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
       }
       y += 40 + 10;
     } else {
-      y += wrapped(hub.fonts.small, 16, x0, y, cw, kError,
+      y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, cw, kError,
                    "Send it only to the friend you play with, not where others can see it.") + 8;
       const float h = std::max(ImGui::GetFrameHeight(), 20.0f);
       const float buttonWidth = smallPillWidth(hub, "Copy", 80);
       for (size_t i = 0; i < tab.addresses.size() && i < 4; ++i) {
         const auto& [address, label] = tab.addresses[i];
-        const float addressWidth = textWidth(hub.fonts.body, 20, address);
-        list->AddText(hub.fonts.body, 20, ImVec2(x0, y + (h - 20) / 2), colour(kCream), address.c_str());
+        const float addressWidth = textWidth(hub.fonts.body, hub.fonts.size(20), address);
+        list->AddText(hub.fonts.body, hub.fonts.size(20), ImVec2(x0, y + (h - 20) / 2), colour(kCream), address.c_str());
         const std::string shownLabel =
-            fitText(hub.fonts.small, 16, label, std::max(cw - addressWidth - buttonWidth - 48, 0.0f));
-        list->AddText(hub.fonts.small, 16, ImVec2(x0 + addressWidth + 24, y + (h - 16) / 2), colour(kMuted),
+            fitText(hub.fonts.small, hub.fonts.size(16), label, std::max(cw - addressWidth - buttonWidth - 48, 0.0f));
+        list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x0 + addressWidth + 24, y + (h - 16) / 2), colour(kMuted),
                       shownLabel.c_str());
         ImGui::SetCursorScreenPos(ImVec2(x0 + cw - buttonWidth, y));
         const std::string copyId = "Copy##copyaddress" + std::to_string(i);
@@ -398,18 +405,18 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
       }
       y += 40 + 10;
     }
-    y += wrapped(hub.fonts.small, 16, x0, y, cw, kMuted,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, cw, kMuted,
                  "No code: nothing is asked of any server or of your router.") + 10;
   }
   const float hostBottom = y;
 
   // The Join column's explanations.
   y = detailsTop;
-  y += wrapped(hub.fonts.small, 16, x1, y, cw, kCream,
+  y += wrapped(hub.fonts.small, hub.fonts.size(16), x1, y, cw, kCream,
                "Paste the join code or room code your friend sent you into the box above, or type their address "
                "there.") + 10;
   if (!joinIsCode && readRoomCode(tab.joinBox)) {
-    y += wrapped(hub.fonts.small, 16, x1, y, cw, kMuted,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x1, y, cw, kMuted,
                  "A room code (like KX7-Q2M) needs the internet to look up your friend's game; if that fails, paste "
                  "the long join code.") + 10;
   }
@@ -422,7 +429,7 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     y += 6;
     horizontalLine(x0, y, fw, 0.25f, 1.5f);
     y += 14;
-    y += wrapped(hub.fonts.small, 16, x0, y, fw, kCream,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kCream,
                  "Hosting, and your friend's game could not reach you? It shows a reply code: paste it here, with your "
                  "game still running, and press Send.") + 10;
     const float boxWidth = fw - pasteWidth - 160 - 24;
@@ -459,14 +466,14 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
     y += 6;
     horizontalLine(x0, y, fw, 0.25f, 1.5f);
     y += 14;
-    list->AddText(hub.fonts.heading, 24, ImVec2(x0, y), orange, "Co-op saves");
+    list->AddText(hub.fonts.heading, hub.fonts.size(24), ImVec2(x0, y), orange, "Co-op saves");
     y += 34;
-    y += wrapped(hub.fonts.small, 16, x0, y, fw, kCream,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kCream,
                  "A copy of each co-op file you played as Pello. Your own save is never changed.") + 10;
     for (size_t i = 0; i < tab.coopSaves.size() && i < kCoopSavesShown; ++i) {
       const CoopSave& save = tab.coopSaves[i];
       ImGui::PushID(static_cast<int>(i));
-      list->AddText(hub.fonts.body, 20, ImVec2(x0 + 12, y + 9), colour(kCream), save.label.c_str());
+      list->AddText(hub.fonts.body, hub.fonts.size(20), ImVec2(x0 + 12, y + 9), colour(kCream), save.label.c_str());
       const bool first = i == 0;
       ImGui::SetCursorScreenPos(ImVec2(x0 + fw - 470, y));
       const bool playAlone = pillButton(hub, "Play alone", ImVec2(150, 38), false) || (first && press == "coop-play");
@@ -490,11 +497,11 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
       y += 46;
     }
     if (tab.coopSaves.size() > kCoopSavesShown) {
-      list->AddText(hub.fonts.small, 16, ImVec2(x0 + 12, y), colour(kMuted),
+      list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x0 + 12, y), colour(kMuted),
                     olderCoopSavesLine(tab.coopSaves.size()).c_str());
       y += 26;
     }
-    y += wrapped(hub.fonts.small, 16, x0, y, fw, kMuted,
+    y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kMuted,
                  "Host it and Join with it play the copy online with you as Vesker, so the two of you carry on that "
                  "file from your PC.") + 10;
     if (!tab.coopStatus.empty()) {
@@ -505,7 +512,7 @@ void drawOnlineTab(HubState& hub, ImVec2 display, float top) {
   }
 
   y += 8;
-  y += wrapped(hub.fonts.small, 16, x0, y, fw, kMuted, kLastParagraph);
+  y += wrapped(hub.fonts.small, hub.fonts.size(16), x0, y, fw, kMuted, kLastParagraph);
 
   // The panel behind it all, now that its bottom is known.
   list->ChannelsSetCurrent(0);

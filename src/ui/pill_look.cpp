@@ -1,6 +1,7 @@
 #include "ui/pill_look.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace tovrik::launcher {
@@ -48,6 +49,65 @@ float pillPictureShade(const DecodedImage& picture) {
   }
   if (weight <= 0 || sum <= 0) return 1.0f;
   return static_cast<float>(sum / weight);
+}
+
+namespace {
+
+double linear(float channel) {
+  const double c = std::clamp(channel, 0.0f, 1.0f);
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const ImVec4& colour) {
+  return 0.2126 * linear(colour.x) + 0.7152 * linear(colour.y) + 0.0722 * linear(colour.z);
+}
+
+double contrast(const ImVec4& a, const ImVec4& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The fill as the picture draws it where its brightness is `factor` times its mean, with a patch
+// of the plain fill `patch` opaque over it.
+ImVec4 drawnFill(const ImVec4& fill, float factor, float patch) {
+  const auto channel = [&](float value) {
+    return patch * value + (1 - patch) * std::min(value * factor, 1.0f);
+  };
+  return ImVec4(channel(fill.x), channel(fill.y), channel(fill.z), 1.0f);
+}
+
+}  // namespace
+
+PillPictureRange pillLabelRange(const DecodedImage& picture, float shade) {
+  PillPictureRange range;
+  if (shade <= 0) return range;
+  const int from = static_cast<int>(picture.width * kPillEndColumns);
+  const int to = picture.width - from;
+  bool any = false;
+  for (int y = picture.height * 3 / 10; y < picture.height * 9 / 10; ++y) {
+    for (int x = from; x < to; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 4;
+      if (at + 3 >= picture.pixels.size() || picture.pixels[at + 3] < 128) continue;
+      const float grey = (picture.pixels[at] + picture.pixels[at + 1] + picture.pixels[at + 2]) / (3 * 255.0f);
+      const float factor = grey / shade;
+      range.darkest = any ? std::min(range.darkest, factor) : factor;
+      range.lightest = any ? std::max(range.lightest, factor) : factor;
+      any = true;
+    }
+  }
+  return any ? range : PillPictureRange{};
+}
+
+float pillLabelPatch(const PillLook& look, const PillPictureRange& range) {
+  constexpr double kReadable = 4.5;
+  for (int step = 0; step < 20; ++step) {
+    const float patch = step * 0.05f;
+    if (contrast(look.label, drawnFill(look.fill, range.lightest, patch)) >= kReadable &&
+        contrast(look.label, drawnFill(look.fill, range.darkest, patch)) >= kReadable) {
+      return patch;
+    }
+  }
+  return 1.0f;
 }
 
 ImVec4 pillTint(const ImVec4& fill, float shade) {

@@ -30,6 +30,20 @@ const PillLook& pillLook(PillState state);
 // look's colour whatever the picture's own shade.
 float pillPictureShade(const DecodedImage& picture);
 
+// How far the pill picture's brightness strays under a label: its darkest and lightest pixel in
+// the band the label covers (the middle slice, from 30 % to 90 % of its height), each relative to
+// the picture's shade (1 for a flat picture).
+struct PillPictureRange {
+  float darkest = 1.0f;
+  float lightest = 1.0f;
+};
+PillPictureRange pillLabelRange(const DecodedImage& picture, float shade);
+
+// How opaque a patch of the look's fill drawn under the label must be for the label to keep 4.5:1
+// against the lightest and the darkest the picture draws there: 0 when the picture alone allows
+// it, up to 1 (the plain fill, which every look's label reads on).
+float pillLabelPatch(const PillLook& look, const PillPictureRange& range);
+
 // The tint that draws `fill` through a picture of that shade (each channel at most 1).
 ImVec4 pillTint(const ImVec4& fill, float shade);
 

@@ -13,8 +13,8 @@ constexpr int kHeldFrames = 2;
 constexpr int kPressFrames = 6;  // held, then free until the next press
 constexpr int kWaitFrames = 20;
 
-constexpr std::array<std::string_view, 10> kKeys = {"enter", "escape", "space", "tab", "up",
-                                                    "down", "left", "right", "ctrl+tab", "ctrl+shift+tab"};
+constexpr std::array<std::string_view, 11> kKeys = {"enter", "escape", "space", "tab",      "shift+tab", "up",
+                                                    "down",  "left",   "right", "ctrl+tab", "ctrl+shift+tab"};
 constexpr std::array<std::string_view, 12> kPadButtons = {"a", "b", "x", "y", "back", "start",
                                                           "lb", "rb", "dpup", "dpdown", "dpleft", "dpright"};
 

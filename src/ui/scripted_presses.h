@@ -4,7 +4,7 @@
 //   CORVEL_LAUNCHER_TEST_PRESSES="pad:dpdown,pad:a,key:enter"
 //
 // Items, separated by commas (blanks around them ignored):
-//   key:NAME    enter, escape, space, tab, up, down, left, right, ctrl+tab, ctrl+shift+tab
+//   key:NAME    enter, escape, space, tab, shift+tab, up, down, left, right, ctrl+tab, ctrl+shift+tab
 //   pad:NAME    a, b, x, y, back, start, lb, rb, dpup, dpdown, dpleft, dpright
 //   close       the window's close button
 //   wait        20 frames with no press

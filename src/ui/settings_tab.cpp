@@ -15,26 +15,24 @@
 #include "imgui.h"
 #include "manage/launcher_conf.h"
 #include "platform/shell.h"
+#include "ui/file_chooser.h"
 #include "ui/focus_ring.h"
 #include "ui/hub_state.h"
 #include "ui/hub_tabs.h"
 #include "ui/hub_widgets.h"
 #include "ui/settings_tab.h"
 #include "ui/style.h"
+#include "ui/text_size.h"
 
 namespace tovrik::launcher {
 namespace {
 
 const ImVec4 kHeading{0.94f, 0.53f, 0.08f, 1.0f};
-const ImVec4 kCream{1.0f, 0.93f, 0.8f, 0.95f};
+const ImVec4 kCream{1.0f, 0.93f, 0.8f, 1.0f};
 const ImVec4 kError{1.0f, 0.55f, 0.4f, 1.0f};
-const ImVec4 kWarmGrey{0.62f, 0.58f, 0.44f, 1.0f};
-
-// A file dialog's clicks must not reach the window as clicks on whatever lies under them.
-void discardMouseEvents() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
-}
+const ImVec4 kWarmGrey = palette::quiet;
+// "Reset all" and its second state, "Sure? Press again".
+constexpr float kResetWidth = 200;
 
 // The host name of the project's site, for the Launcher page's sentence.
 std::string websiteHost() {
@@ -53,7 +51,7 @@ void heading(const HubState& hub, const char* text) {
 
 void wrappedText(const ImVec4& colour, const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextWrapped("%s", text.c_str());
+  textWrappedAtBlanks(text);
   ImGui::PopStyleColor();
 }
 
@@ -77,13 +75,25 @@ std::string drawGroupPage(HubState& hub, const SettingsGroup& group, bool busy) 
     if (rowOffersList(row)) {
       ImGui::SetNextItemWidth(vw);
       ImGui::BeginDisabled(busy);
-      if (ImGui::BeginCombo("##value", row.value.c_str())) {
+      // The arrow's square in the deep greens too, so its orange arrow stays readable.
+      ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_FrameBgActive));
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_FrameBgActive));
+      const bool open = ImGui::BeginCombo("##value", row.value.c_str());
+      ImGui::PopStyleColor(2);
+      if (open) {
         for (size_t i = 0; i < row.options.size(); ++i) {
           ImGui::PushID(static_cast<int>(i));
           const bool selected = row.options[i] == row.value;
+          // The current value is cream and takes the focus as the list opens, so that Down from
+          // "100%" goes to the next value, not back to the first.
+          if (selected) ImGui::PushStyleColor(ImGuiCol_Text, palette::cream);
           if (ImGui::Selectable(row.options[i].c_str(), selected) && !selected) {
             pickedRow = row.row;
             pickedOption = static_cast<int>(i);
+          }
+          if (selected) {
+            ImGui::PopStyleColor();
+            ImGui::SetItemDefaultFocus();
           }
           ImGui::PopID();
         }
@@ -113,7 +123,7 @@ std::string drawGroupPage(HubState& hub, const SettingsGroup& group, bool busy) 
 
 void drawPacksPage(HubState& hub, const GameSettings& settings, bool busy) {
   heading(hub, "TEXTURE PACKS");
-  wrappedText(ImVec4(kCream.x, kCream.y, kCream.z, 0.85f),
+  wrappedText(palette::quiet,
               "Replacement textures for the whole game. Pick the one to use; it applies the next time the game "
               "starts.");
   ImGui::Dummy(ImVec2(0, 6));
@@ -132,15 +142,18 @@ void drawPacksPage(HubState& hub, const GameSettings& settings, bool busy) {
   if (settings.installedPacks.empty()) ImGui::TextColored(kCream, "No packs installed yet.");
   ImGui::Dummy(ImVec2(0, 6));
   if (pillButton(hub, "Install a pack from a .zip", ImVec2(300, 46), false, busy)) {
-    const std::string chosen = pathText(chooseFile("Choose the texture pack zip", "Texture pack zip", "*.zip *.ZIP"));
-    discardMouseEvents();
-    if (!chosen.empty()) queuePackInstall(hub.pendingCommand, chosen);
+    browseFor(hub,
+              chooserQuestion(ChooserQuestion::Kind::File, "Choose the texture pack zip", "*.zip", "a .zip file"),
+              [] { return pathText(chooseFile("Choose the texture pack zip", "Texture pack zip", "*.zip *.ZIP")); },
+              [&hub](const std::string& chosen) {
+                if (!chosen.empty()) queuePackInstall(hub.pendingCommand, chosen);
+              });
   }
 }
 
 void drawModelsPage(HubState& hub, const GameSettings& settings, bool busy) {
   heading(hub, "HD MODELS");
-  wrappedText(ImVec4(kCream.x, kCream.y, kCream.z, 0.85f),
+  wrappedText(palette::quiet,
               "Higher-detail characters, converted from the model zips. They apply the next time the game starts.");
   const float right = ImGui::GetWindowContentRegionMax().x;
   for (const HdModel& model : settings.models) {
@@ -157,12 +170,33 @@ void drawModelsPage(HubState& hub, const GameSettings& settings, bool busy) {
     }
     ImGui::SetCursorPos(ImVec2(right - 190, lineY));
     if (pillButton(hub, model.installed ? "Replace..." : "Install...", ImVec2(190, 40), false, busy)) {
-      const std::string chosen = pathText(chooseFile("Choose the zip for " + model.name, "Model zip", "*.zip *.ZIP"));
-      discardMouseEvents();
-      if (!chosen.empty()) queueModelInstall(hub.pendingCommand, model.row, chosen);
+      const std::string title = "Choose the zip for " + model.name;
+      browseFor(hub, chooserQuestion(ChooserQuestion::Kind::File, title, "*.zip", "a .zip file"),
+                [&title] { return pathText(chooseFile(title, "Model zip", "*.zip *.ZIP")); },
+                [&hub, row = model.row](const std::string& chosen) {
+                  if (!chosen.empty()) queueModelInstall(hub.pendingCommand, row, chosen);
+                });
     }
     ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX(), lineY + 48));
     ImGui::PopID();
+  }
+}
+
+// Normal, Large or Larger: applied from the next frame on and kept in launcher.conf.
+void drawTextSizeChoice(HubState& hub) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextColored(kCream, "Text size");
+  for (const TextSize size : {TextSize::Normal, TextSize::Large, TextSize::Larger}) {
+    ImGui::SameLine(0, 24);
+    if (!ImGui::RadioButton(textSizeLabel(size), hub.textSize == size) || hub.textSize == size) continue;
+    hub.textSize = size;
+    hub.textSizeChanged = true;
+    const std::string& folder = hub.config->launcherFolder;
+    if (!folder.empty() && writeLauncherConf(pathFromText(folder), kTextSizeKey, textSizeValue(size))) {
+      hub.settings.launcherNote.clear();
+    } else {
+      hub.settings.launcherNote = "This choice couldn't be saved in the game's folder (launcher.conf).";
+    }
   }
 }
 
@@ -176,6 +210,8 @@ void drawLauncherPage(HubState& hub) {
       hub.settings.launcherNote = "This choice couldn't be saved in the game's folder (launcher.conf).";
     }
   }
+  drawTextSizeChoice(hub);
+  ImGui::Dummy(ImVec2(0, 6));
   wrappedText(kCream, "The launcher reads one small file from " + websiteHost() +
                           ": the newest version's number and what's new. The request carries no identifier and no "
                           "cookie, and the launcher downloads and installs nothing: a new version shows at the top "
@@ -206,7 +242,7 @@ void drawSettingsTab(HubState& hub, ImVec2 display, float top) {
 
   if (!client.loaded) {
     ImDrawList* list = ImGui::GetWindowDrawList();
-    centredText(list, hub.fonts.body, 21, ImVec2(W / 2, c + 80), palette::withAlpha(palette::orange, 1),
+    centredText(list, hub.fonts.body, hub.fonts.size(21), ImVec2(W / 2, c + 80), palette::withAlpha(palette::orange, 1),
                 client.error.empty() ? "Reading the game's settings..." : client.error);
     if (!client.error.empty() && !busy) {
       ImGui::SetCursorPos(ImVec2(W / 2 - 70, c + 120));
@@ -269,17 +305,19 @@ void drawSettingsTab(HubState& hub, ImVec2 display, float top) {
   list->AddRect(barMin, barMax, ImGui::ColorConvertFloat4ToU32(ImVec4(0.94f, 0.53f, 0.08f, 0.6f)), 14, 0, 1.5f);
   const StatusLine line = settingsStatusLine(hoveredHelp, busy, client);
   if (!line.text.empty()) {
-    list->AddText(hub.fonts.body, 19, ImVec2(barMin.x + 16, barMin.y + 8),
+    list->AddText(hub.fonts.body, hub.fonts.size(19), ImVec2(barMin.x + 16, barMin.y + 8),
                   ImGui::ColorConvertFloat4ToU32(line.isError ? kError : kCream), line.text.c_str(), nullptr,
-                  std::max(width - 32 - 150 - 12, 40.0f));
+                  std::max(width - 32 - kResetWidth - 12, 40.0f));
   }
 
   // Reset all.
-  ImGui::SetCursorScreenPos(ImVec2(barMax.x - 157, barMin.y + 7));
-  if (pillButton(hub, tab.resetConfirm > 0 ? "Sure? Click" : "Reset all", ImVec2(150, 44), false, busy)) {
+  ImGui::SetCursorScreenPos(ImVec2(barMax.x - kResetWidth - 7, barMin.y + 7));
+  // One id for both labels, so that the focus stays on the button when its label changes.
+  if (pillButton(hub, tab.resetConfirm > 0 ? "Sure? Press again###reset" : "Reset all###reset", ImVec2(kResetWidth, 44),
+                 false, busy)) {
     pressResetAll(tab, hub.pendingCommand);
   }
-  if (!busy && ImGui::IsItemHovered()) ImGui::SetTooltip("Every game setting back to its default");
+  if (!busy) itemTooltip("Every game setting back to its default", TipSide::Left);
 }
 
 }  // namespace tovrik::launcher

@@ -12,6 +12,9 @@ inline const ImVec4 warmGrey{0.62f, 0.58f, 0.44f, 1.0f};
 inline const ImVec4 green{0.24f, 0.60f, 0.26f, 1.0f};
 inline const ImVec4 lightGreen{0.36f, 0.76f, 0.34f, 1.0f};
 inline const ImVec4 darkGreen{0.13f, 0.38f, 0.16f, 1.0f};
+// Secondary texts (explanations, placeholders, dates): dimmer than cream, yet 4.5:1 or more on
+// every panel, also where a bright picture shows through one.
+inline const ImVec4 quiet{0.80f, 0.76f, 0.64f, 1.0f};
 // The border orange of fields and idle buttons.
 inline const ImVec4 borderOrange{0.94f, 0.53f, 0.08f, 1.0f};
 

@@ -174,11 +174,14 @@ bool readNumberPair(std::string_view text, char separator, int& first, int& seco
 }
 
 ScaleChoice computeScale(int layoutWidth, int layoutHeight) {
-  if (const auto fixed = readUiScale(environmentValue("CORVEL_LAUNCHER_UI_SCALE"))) return {*fixed, true};
-
   const bool testDisplaySet = std::getenv("CORVEL_LAUNCHER_TEST_DISPLAY") != nullptr;
   std::optional<DisplayFacts> display = readTestDisplay(environmentValue("CORVEL_LAUNCHER_TEST_DISPLAY"));
   if (!display) display = sdlDisplay(0);
+  const int screenWidth = display ? display->width : 0;
+  const int screenHeight = display ? display->height : 0;
+  if (const auto fixed = readUiScale(environmentValue("CORVEL_LAUNCHER_UI_SCALE"))) {
+    return {*fixed, true, screenWidth, screenHeight};
+  }
   if (!display) return {1.0f, false};
 
   const float scale = scaleForDisplay(static_cast<float>(layoutWidth), static_cast<float>(layoutHeight), *display);
@@ -187,7 +190,7 @@ ScaleChoice computeScale(int layoutWidth, int layoutHeight) {
                 display->height, display->factor * 100, display->usableWidth, display->usableHeight);
     std::fflush(stdout);
   }
-  return {scale, false};
+  return {scale, false, screenWidth, screenHeight};
 }
 
 void setWindowIcon(SDL_Window* window) {
@@ -206,7 +209,7 @@ void setWindowIcon(SDL_Window* window) {
 // ---------------------------------------------------------------------------------------------
 // Fonts
 
-void loadFonts(Fonts& fonts, float scale) {
+void loadFonts(Fonts& fonts, float scale, float smallest) {
   ImGuiIO& io = ImGui::GetIO();
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // the font stays in the executable's read-only data
@@ -215,9 +218,10 @@ void loadFonts(Fonts& fonts, float scale) {
   // ImGui only reads the data when the atlas does not own it.
   void* data = const_cast<unsigned char*>(font.data());
   const int size = static_cast<int>(font.size());
-  fonts.body = io.Fonts->AddFontFromMemoryTTF(data, size, 21 * scale, &config);
-  fonts.heading = io.Fonts->AddFontFromMemoryTTF(data, size, 30 * scale, &config);
-  fonts.small = io.Fonts->AddFontFromMemoryTTF(data, size, 16 * scale, &config);
+  fonts.smallest = smallest;
+  fonts.body = io.Fonts->AddFontFromMemoryTTF(data, size, fonts.size(21) * scale, &config);
+  fonts.heading = io.Fonts->AddFontFromMemoryTTF(data, size, fonts.size(30) * scale, &config);
+  fonts.small = io.Fonts->AddFontFromMemoryTTF(data, size, fonts.size(16) * scale, &config);
   io.FontDefault = fonts.body;
   io.FontGlobalScale = 1.0f / scale;
 }
@@ -242,6 +246,9 @@ struct WindowShell::State {
   float scale = 1.0f;
   bool scaleFixed = false;
   int frameNumber = 0;
+  int screenWidth = 0;  // the display the window opened on, in pixels
+  int screenHeight = 0;
+  float pendingSmallest = -1;  // a text size to apply before the next frame; below 0: none
 
   // Keyboard and controllers beyond ImGui's backend, and the frame rate.
   NavigationInput navigation;
@@ -359,6 +366,8 @@ bool WindowShell::open(ShellContent& content, std::string& error) {
   const ScaleChoice choice = computeScale(layoutWidth, layoutHeight);
   s.scale = choice.scale;
   s.scaleFixed = choice.fixed;
+  s.screenWidth = choice.screenWidth;
+  s.screenHeight = choice.screenHeight;
 
   s.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               roundSize(layoutWidth * s.scale), roundSize(layoutHeight * s.scale), flags);
@@ -432,13 +441,18 @@ void WindowShell::applyScale(float scale) {
   s.scale = scale;
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   ImGui::GetIO().Fonts->Clear();
-  loadFonts(s.fonts, scale);
+  loadFonts(s.fonts, scale, s.fonts.smallest);
   // ImGui 1.86's backend makes the font texture only with its other device objects, on its first
   // frame; after that a new atlas needs its texture made here.
   if (s.backendFrameSeen) ImGui_ImplOpenGL3_CreateFontsTexture();
   if (s.content != nullptr) s.content->scaleChanged(scale, s.fonts);
   SDL_SetWindowMinimumSize(s.window, roundSize(kMinimumLayoutWidth * scale), roundSize(kMinimumLayoutHeight * scale));
 }
+
+void WindowShell::setSmallestTextSize(float units) { state_->pendingSmallest = std::max(units, 0.0f); }
+
+int WindowShell::screenWidth() const { return state_->screenWidth; }
+int WindowShell::screenHeight() const { return state_->screenHeight; }
 
 void WindowShell::State::rescaleForDisplay(WindowShell& shell, int displayIndex) {
   if (scaleFixed) return;
@@ -619,6 +633,14 @@ bool WindowShell::runFrameOrEvents(bool mayWait) {
   s.pacer.frameStarted(secondsNow());
   s.frameNumber += 1;
 
+  if (s.pendingSmallest >= 0) {
+    const float smallest = s.pendingSmallest;
+    s.pendingSmallest = -1;
+    if (smallest != s.fonts.smallest) {
+      s.fonts.smallest = smallest;
+      applyScale(s.scale);
+    }
+  }
   if (s.frameNumber == 3 && s.testRescale > 0) {
     std::printf("test rescale: %.2f -> %.2f\n", s.scale, s.testRescale);
     std::fflush(stdout);
@@ -661,6 +683,7 @@ bool WindowShell::runFrameOrEvents(bool mayWait) {
   FrameInfo frame{io.DisplaySize.x, io.DisplaySize.y, elapsed, dt};
   frame.back = commands.back;
   frame.tabStep = commands.tabStep;
+  frame.controller = s.navigation.controllerInUse();
   if (s.content != nullptr) s.content->drawFrame(frame);
   ImGui::Render();
   s.navigation.followTextInput();

@@ -38,11 +38,16 @@ inline constexpr int kHubLayoutWidth = 1180;
 inline constexpr int kHubLayoutHeight = 780;
 
 // The interface font at three sizes (in units): body 21 (ImGui's default font), heading 30,
-// small 16. Valid until the next scale change.
+// small 16, each raised to the text size setting's smallest size. Valid until the next scale or
+// text size change.
 struct Fonts {
   ImFont* body = nullptr;
   ImFont* heading = nullptr;
   ImFont* small = nullptr;
+  float smallest = 0;  // the text size setting's floor in units; 0: none
+
+  // The size to draw a text laid out at `nominal` units.
+  float size(float nominal) const { return nominal < smallest ? smallest : nominal; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -79,6 +84,8 @@ bool readNumberPair(std::string_view text, char separator, int& first, int& seco
 struct ScaleChoice {
   float scale = 1.0f;
   bool fixed = false;  // from CORVEL_LAUNCHER_UI_SCALE: display changes never rescale
+  int screenWidth = 0;  // the display's size in pixels; 0 when unknown
+  int screenHeight = 0;
 };
 
 // The start-up scale for a layout of the given size: the fixed scale, else the rule for the test
@@ -90,9 +97,9 @@ ScaleChoice computeScale(int layoutWidth, int layoutHeight);
 // keeps the system's default icon.
 void setWindowIcon(SDL_Window* window);
 
-// Adds the three fonts rasterised at `scale` pixels per unit to the current ImGui context's atlas
-// and makes them measure in units.
-void loadFonts(Fonts& fonts, float scale);
+// Adds the three fonts rasterised at `scale` pixels per unit to the current ImGui context's atlas,
+// none smaller than `smallest` units, and makes them measure in units.
+void loadFonts(Fonts& fonts, float scale, float smallest = 0);
 
 // ---------------------------------------------------------------------------------------------
 // The window
@@ -104,6 +111,7 @@ struct FrameInfo {
   float dt = 0;       // seconds since the previous frame, at most 0.1 (longer in the background)
   bool back = false;  // Escape or a controller's B: close the box or panel that is open
   int tabStep = 0;    // -1 or +1: a shoulder button or Ctrl+(Shift+)Tab asks for the next tab
+  bool controller = false;  // the player's latest press came from a game controller
 };
 
 // What the shell draws and asks about. The hub implements it; so can a preview or a test.
@@ -146,6 +154,12 @@ class WindowShell {
 
   // Switches the running window to a new scale: fonts, scale-bound textures, minimum size.
   void applyScale(float scale);
+  // Raises every text to at least `units` from the next frame on (fonts are rebuilt between
+  // frames, never inside one).
+  void setSmallestTextSize(float units);
+  // The size in pixels of the display the window opened on; 0 x 0 when unknown.
+  int screenWidth() const;
+  int screenHeight() const;
 
   float scale() const;
   bool scaleFixed() const;

@@ -399,9 +399,10 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
     fs::path chosen;
     if (fromTest) chosen = pathFromText(testPath);
     else if (chooseDownload)
-      chosen = chooseFile("Choose the Project Vantrel download", "Project Vantrel download", "*.zip corvel-launcher.exe");
+      chosen = pathFromText(hub.chooseFilePath("Choose the Project Vantrel download", "Project Vantrel download",
+                                               "*.zip corvel-launcher.exe", "the downloaded .zip or corvel-launcher.exe"));
     else
-      chosen = pickFolder("Choose the folder you installed the game to");
+      chosen = pathFromText(hub.chooseFolderPath("Choose the folder you installed the game to"));
     if (chosen.empty()) return 0;
 
     fs::path installation = launcherFolder;

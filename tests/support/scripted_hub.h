@@ -98,6 +98,18 @@ class ScriptedHub : public launcher::Hub {
     }
   }
 
+  // File and folder questions answer from `chosenPaths`, in order (empty, as cancelled, when none).
+  std::deque<std::string> chosenPaths;
+  std::string chooseFilePath(const std::string& title, const std::string&, const std::string& patterns,
+                             const std::string&) override {
+    log.push_back("chooseFile: " + title + " | " + patterns);
+    return nextChosenPath();
+  }
+  std::string chooseFolderPath(const std::string& title) override {
+    log.push_back("chooseFolder: " + title);
+    return nextChosenPath();
+  }
+
   bool playRequested() const override { return play_; }
   bool updateRequested() const override { return update_; }
 
@@ -109,6 +121,13 @@ class ScriptedHub : public launcher::Hub {
   }
 
  private:
+  std::string nextChosenPath() {
+    if (chosenPaths.empty()) return "";
+    std::string next = chosenPaths.front();
+    chosenPaths.pop_front();
+    return next;
+  }
+
   bool play_ = false;
   bool update_ = false;
 };

@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "common/text.h"
 #include "platform/posix/desktop_rules.h"
@@ -25,6 +28,23 @@ namespace fs = std::filesystem;
 fs::path homeFolder() {
   const std::string home = environmentValue("HOME");
   return home.empty() ? fs::path() : pathFromText(home);
+}
+
+// KnownFolder::Home: HOME when it holds an absolute path, else this user's entry in the password
+// database (a launcher started without HOME, as some session starters do).
+fs::path homeOfUser() {
+  const std::string home = environmentValue("HOME");
+  if (!home.empty() && home[0] == '/') return pathFromText(home);
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  // The buffer grows while the entry does not fit it (ERANGE), up to a bound.
+  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 1048576) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+  return pathFromText(found->pw_dir);
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else HOME joined with the
@@ -104,6 +124,8 @@ fs::path knownFolder(KnownFolder folder) {
     }
     case KnownFolder::LocalAppData:
       return xdgBase("XDG_DATA_HOME", ".local/share");
+    case KnownFolder::Home:
+      return homeOfUser();
   }
   return {};
 }

@@ -80,6 +80,8 @@ const KNOWNFOLDERID& knownFolderId(KnownFolder folder) {
       return FOLDERID_Downloads;
     case KnownFolder::Programs:
       return FOLDERID_Programs;
+    case KnownFolder::Home:
+      return FOLDERID_Profile;
     case KnownFolder::LocalAppData:
       break;
   }

@@ -13,6 +13,9 @@
 namespace tovrik::launcher {
 namespace {
 
+// Every byte ten units wide.
+const TextWidth tenPerByte = [](const std::string& text) { return 10.0f * static_cast<float>(text.size()); };
+
 std::vector<ChoiceItem> shortcutBoxes() {
   return {{"Add a desktop shortcut", false, 1}, {"Add to the Start menu", true, 2}};
 }
@@ -76,7 +79,6 @@ TEST(ScriptedAnswersTest, AskLine) {
 }
 
 TEST(FitTextTest, KeepsTheEndOfLongTexts) {
-  const TextWidth tenPerByte = [](const std::string& text) { return 10.0f * static_cast<float>(text.size()); };
   struct Case {
     std::string text;
     float width;
@@ -96,6 +98,31 @@ TEST(FitTextTest, KeepsTheEndOfLongTexts) {
   EXPECT_EQ(fitTextToWidth("abc\xC3\xA9z", 55, tenPerByte), "...z");
   EXPECT_EQ(fitTextToWidth("abc\xC3\xA9z", 59, tenPerByte), "...z");
   EXPECT_EQ(fitTextToWidth("abcd\xC3\xA9z", 60, tenPerByte), "...\xC3\xA9z");
+}
+
+TEST(WrapTextToWidthTest, BreaksAtBlanksAndKeepsNamesWhole) {
+  struct Case {
+    std::string text;
+    float width;  // ten units per byte
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"short", 100, "short"},
+      {"one two three", 70, "one two\nthree"},
+      // A host name with its dot and hyphen stays on one line whole.
+      {"Download it from project-vantrel.example today", 240, "Download it from\nproject-vantrel.example\ntoday"},
+      // The text's own line breaks stay; a paragraph wraps on its own.
+      {"ab cd\nef gh ij", 50, "ab cd\nef gh\nij"},
+      // A path wider than a line breaks after its separators, a plain word where the line is full.
+      {"in /home/player/Games/Tovrik.iso", 120, "in\n/home/\nplayer/\nGames/\nTovrik.iso"},
+      {"C:\\Games\\Tovrik", 70, "C:\\\nGames\\\nTovrik"},
+      {"abcdefghij", 40, "abcd\nefgh\nij"},
+      {"", 50, ""},
+      {"no width", 0, "no width"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapTextToWidth(c.text, c.width, tenPerByte), c.expected) << c.text;
+  // A break never lands inside a UTF-8 character.
+  EXPECT_EQ(wrapTextToWidth("ab\xC3\xA9" "cd", 30, tenPerByte), "ab\n\xC3\xA9" "c\nd");
 }
 
 TEST(ReleaseNotesTest, Blocks) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "imgui.h"
 #include "support/environment_guard.h"
 #include "ui/game_controllers.h"
 #include "ui/navigation_input.h"
@@ -50,7 +51,9 @@ TEST(NavigationInput, TurnsKeysAndButtonsIntoTheHubsCommands) {
       {"Ctrl+Tab, kept from ImGui's window switcher", keyEvent(SDLK_TAB, true, KMOD_LCTRL), false, false, 1, false},
       {"Ctrl+Shift+Tab", keyEvent(SDLK_TAB, true, KMOD_RCTRL | KMOD_LSHIFT), false, false, -1, false},
       {"Ctrl+Tab released", keyEvent(SDLK_TAB, false, KMOD_LCTRL), false, false, 0, true},
-      {"Tab alone is ImGui's", keyEvent(SDLK_TAB, true), false, false, 0, true},
+      {"Tab, kept from ImGui's jump between text fields", keyEvent(SDLK_TAB, true), false, false, 0, false},
+      {"Tab in a text field is the field's", keyEvent(SDLK_TAB, true), true, false, 0, true},
+      {"Tab released", keyEvent(SDLK_TAB, false), false, false, 0, true},
       {"A", padEvent(SDL_CONTROLLER_BUTTON_A, true), false, false, 0, true},
   };
   for (const Case& c : cases) {
@@ -65,6 +68,43 @@ TEST(NavigationInput, TurnsKeysAndButtonsIntoTheHubsCommands) {
     EXPECT_FALSE(again.back);
     EXPECT_EQ(again.tabStep, 0);
   }
+}
+
+// Tab and Shift+Tab reach ImGui's navigation as Down and Up; the latest press says whether a
+// controller is in use (the in-window file chooser follows it).
+TEST(NavigationInput, TabMovesLikeDownAndUpAndTheLatestPressNamesTheController) {
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  NavigationInput input;
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    ImGuiNavInput moved;  // ImGuiNavInput_COUNT: none
+    bool controller;
+  };
+  const Case cases[] = {
+      {"Tab", keyEvent(SDLK_TAB, true), ImGuiNavInput_KeyDown_, false},
+      {"Shift+Tab", keyEvent(SDLK_TAB, true, KMOD_LSHIFT), ImGuiNavInput_KeyUp_, false},
+      {"A", padEvent(SDL_CONTROLLER_BUTTON_A, true), ImGuiNavInput_COUNT, true},
+      {"A released, still the controller", padEvent(SDL_CONTROLLER_BUTTON_A, false), ImGuiNavInput_COUNT, true},
+      {"Enter", keyEvent(SDLK_RETURN, true), ImGuiNavInput_COUNT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.handleEvent(c.event, false);
+    for (float& value : io.NavInputs) value = 0;
+    input.feedImGui();
+    EXPECT_EQ(io.NavInputs[ImGuiNavInput_KeyDown_], c.moved == ImGuiNavInput_KeyDown_ ? 1.0f : 0.0f);
+    EXPECT_EQ(io.NavInputs[ImGuiNavInput_KeyUp_], c.moved == ImGuiNavInput_KeyUp_ ? 1.0f : 0.0f);
+    EXPECT_EQ(input.controllerInUse(), c.controller);
+  }
+  // A move is fed once: the next frame has none.
+  input.handleEvent(keyEvent(SDLK_TAB, true), false);
+  input.feedImGui();
+  for (float& value : io.NavInputs) value = 0;
+  input.feedImGui();
+  EXPECT_EQ(io.NavInputs[ImGuiNavInput_KeyDown_], 0.0f);
+  ImGui::DestroyContext(context);
 }
 
 TEST(GameControllers, OpensControllersAsTheyArePluggedInAndClosesRemovedOnes) {

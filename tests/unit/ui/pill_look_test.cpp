@@ -59,6 +59,50 @@ TEST(PillLook, EveryStateKeepsItsLabelReadableThroughThePicturesShading) {
   }
 }
 
+// A pill picture of mean grey `base` with one bright and one dark stripe through the label's band.
+DecodedImage stripedPicture(std::uint8_t base, std::uint8_t bright, std::uint8_t dark) {
+  DecodedImage picture = flatPicture(64, 32, base, 255);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 30; x < 32; ++x) {
+      const std::uint8_t grey = x == 30 ? bright : dark;
+      for (int c = 0; c < 3; ++c) picture.pixels[(static_cast<std::size_t>(y) * 64 + x) * 4 + c] = grey;
+    }
+  }
+  return picture;
+}
+
+TEST(PillLook, ALabelOverAStrongPictureGetsAPatchOfItsFill) {
+  // A flat picture needs no patch; a picture with a white and a black stripe under the label does,
+  // and with the patch every state's label reads at 4.5:1 over both stripes.
+  const DecodedImage flat = flatPicture(64, 32, 150, 255);
+  const DecodedImage striped = stripedPicture(150, 255, 0);
+  const float flatShade = pillPictureShade(flat);
+  const float stripedShade = pillPictureShade(striped);
+  const PillPictureRange flatRange = pillLabelRange(flat, flatShade);
+  const PillPictureRange stripedRange = pillLabelRange(striped, stripedShade);
+  EXPECT_NEAR(flatRange.lightest, 1.0f, 1e-4f);
+  EXPECT_NEAR(flatRange.darkest, 1.0f, 1e-4f);
+  EXPECT_GT(stripedRange.lightest, 1.5f);
+  EXPECT_NEAR(stripedRange.darkest, 0.0f, 1e-4f);
+
+  bool anyPatch = false;
+  for (const PillState state : {PillState::Normal, PillState::Primary, PillState::Hovered, PillState::PrimaryHovered,
+                                PillState::Pressed, PillState::Disabled}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    const PillLook& look = pillLook(state);
+    EXPECT_EQ(pillLabelPatch(look, flatRange), 0.0f);
+    const float patch = pillLabelPatch(look, stripedRange);
+    anyPatch = anyPatch || patch > 0;
+    for (const float factor : {stripedRange.lightest, stripedRange.darkest}) {
+      const ImVec4 under = scaled(look.fill, factor);
+      const ImVec4 drawn(patch * look.fill.x + (1 - patch) * under.x, patch * look.fill.y + (1 - patch) * under.y,
+                         patch * look.fill.z + (1 - patch) * under.z, 1.0f);
+      EXPECT_GE(contrastRatio(luminance(look.label), luminance(drawn)), 4.5) << "at " << factor;
+    }
+  }
+  EXPECT_TRUE(anyPatch) << "the stripes are strong enough to need one";
+}
+
 TEST(PillLook, HoverLooksDifferentFromSelection) {
   struct Case {
     PillState a, b;
