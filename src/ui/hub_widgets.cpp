@@ -170,31 +170,47 @@ void textWrappedAtBlanks(const std::string& text) {
   ImGui::TextUnformatted(lines.c_str(), lines.c_str() + lines.size());
 }
 
+namespace {
+
+// A tooltip on its own deep teal, unlike any panel, so that it reads as lying on top.
+void showTooltip(const std::string& lines) {
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::tooltipFill);
+  ImGui::SetTooltip("%s", lines.c_str());
+  ImGui::PopStyleColor();
+}
+
+}  // namespace
+
 void itemTooltip(const char* text, TipSide side) {
   if (!ImGui::IsItemHovered()) return;
-  const std::string lines = wrapText(ImGui::GetFont(), ImGui::GetFontSize(), text, 520);
-  if (lastItemShowsFocus()) {
-    if (side == TipSide::PointerOnly) return;
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
-    const ImVec2 extent = ImGui::CalcTextSize(lines.c_str());
-    const ImVec2 tip(extent.x + 2 * padding.x, extent.y + 2 * padding.y);
-    constexpr float kGap = 14;  // clear of the focus ring
-    const float middle = (min.y + max.y) / 2;
-    if (side == TipSide::Right && max.x + kGap + tip.x > display.x) side = TipSide::Left;
-    if (side == TipSide::Left && min.x - kGap - tip.x < 0) side = TipSide::Right;
-    ImVec2 at;
-    if (side == TipSide::Above) {
-      at = ImVec2(std::clamp((min.x + max.x - tip.x) / 2, 0.0f, std::max(display.x - tip.x, 0.0f)), min.y - kGap - tip.y);
-    } else {
-      at = ImVec2(side == TipSide::Right ? max.x + kGap : min.x - kGap - tip.x, middle - tip.y / 2);
-    }
-    at.y = std::clamp(at.y, 0.0f, std::max(display.y - tip.y, 0.0f));
-    ImGui::SetNextWindowPos(at);
+  constexpr float kWidest = 520;
+  if (!lastItemShowsFocus()) {
+    showTooltip(wrapText(ImGui::GetFont(), ImGui::GetFontSize(), text, kWidest));
+    return;
   }
-  ImGui::SetTooltip("%s", lines.c_str());
+  if (side == TipSide::PointerOnly) return;
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+  constexpr float kGap = 14;     // clear of the focus ring
+  constexpr float kMargin = 8;   // from the window's edges
+  constexpr float kBottom = 62;  // the bottom row (the install folder, the support link) stays clear
+  // Beside the item, on the side asked for or, when that has too little room, the roomier one;
+  // the text wraps to the room there.
+  const float rightRoom = display.x - max.x - kGap - kMargin;
+  const float leftRoom = min.x - kGap - kMargin;
+  if (side == TipSide::Right && rightRoom < kWidest && leftRoom > rightRoom) side = TipSide::Left;
+  if (side == TipSide::Left && leftRoom < kWidest && rightRoom > leftRoom) side = TipSide::Right;
+  const float room = side == TipSide::Right ? rightRoom : leftRoom;
+  const std::string lines =
+      wrapText(ImGui::GetFont(), ImGui::GetFontSize(), text, std::max(std::min(room, kWidest) - 2 * padding.x, 120.0f));
+  const ImVec2 extent = ImGui::CalcTextSize(lines.c_str());
+  const ImVec2 tip(extent.x + 2 * padding.x, extent.y + 2 * padding.y);
+  ImVec2 at(side == TipSide::Right ? max.x + kGap : min.x - kGap - tip.x, (min.y + max.y - tip.y) / 2);
+  at.y = std::clamp(at.y, kMargin, std::max(display.y - kBottom - tip.y, kMargin));
+  ImGui::SetNextWindowPos(at);
+  showTooltip(lines);
 }
 
 std::string fitText(ImFont* font, float size, const std::string& text, float maxWidth) {

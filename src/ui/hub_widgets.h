@@ -36,7 +36,7 @@ bool pillButton(const HubState& hub, const char* label, ImVec2 size, bool primar
 // Where a focused item's help goes: beside it, on the side that has no other control next to it.
 // PointerOnly: shown to the mouse alone, for an item in a corner where any side would cover a
 // neighbour.
-enum class TipSide { Right, Left, Above, PointerOnly };
+enum class TipSide { Right, Left, PointerOnly };
 
 // The help of the item drawn last, while it is hovered or focused: under the pointer for the
 // mouse; for an item focused from the keys or a controller beside it on `side` (the opposite side

@@ -174,7 +174,8 @@ void HubWindow::Impl::drawHub(const FrameInfo& frame, bool interactive) {
   const ImVec2 hintExtent = hub.fonts.small->CalcTextSizeA(hintSize, FLT_MAX, 0, hint.c_str());
   const float shadeWidth = std::max(hintExtent.x, textWidth(hub.fonts.heading, 26, kTitleLine)) + 36;
   list->AddRectFilled(ImVec2((display.x - shadeWidth) / 2, baseline - 1),
-                      ImVec2((display.x + shadeWidth) / 2, baseline + 29 + hintExtent.y), rgba(2, 12, 4, 200), 14);
+                      ImVec2((display.x + shadeWidth) / 2, baseline + 29 + hintExtent.y),
+                      palette::withAlpha(palette::titleShade, palette::titleShade.w), 14);
   centredText(list, hub.fonts.heading, 26, ImVec2(display.x / 2, baseline + 13), palette::withAlpha(palette::orange, 1),
               kTitleLine);
   centredText(list, hub.fonts.small, hintSize, ImVec2(display.x / 2, baseline + 27 + hintExtent.y / 2),

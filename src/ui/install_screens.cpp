@@ -262,13 +262,20 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
   const HubState& hub = *hubState;
   const float bw = std::min(frame.width - 80, 700.0f);
   const float cw = bw - 68;
-  const ImVec2 origin = modalBox(ImVec2(frame.width, frame.height), ImVec2(bw, 430));
-  const float x = origin.x, y = origin.y;
+  // Larger texts wrap the line under the title: everything under it moves down by what it grew.
+  const std::string intro = wrapText(hub.fonts.small, hub.fonts.size(16),
+                                     "Use your own disc: Tovrik USA (Rev 1). ISO, GCM, CISO or NKit; RVZ, WIA and GCZ "
+                                     "need Dolphin.",
+                                     cw);
+  const float introHeight = hub.fonts.small->CalcTextSizeA(hub.fonts.size(16), FLT_MAX, 0, intro.c_str()).y;
+  const float grown = std::max(introHeight - 16, 0.0f);
+  const ImVec2 origin = modalBox(ImVec2(frame.width, frame.height), ImVec2(bw, 430 + grown));
+  const float x = origin.x, y = origin.y + grown, top = origin.y;
   ImDrawList* list = ImGui::GetWindowDrawList();
 
   list->AddText(hub.fonts.heading, hub.fonts.size(32), origin, palette::withAlpha(palette::orange, 1), "Install Project Vantrel");
-  list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 42), palette::withAlpha(palette::quiet, 1),
-                "Use your own disc: Tovrik USA (Rev 1). ISO, GCM, CISO or NKit; RVZ, WIA and GCZ need Dolphin.");
+  list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, top + 42), palette::withAlpha(palette::quiet, 1),
+                intro.c_str());
 
   if (discSearch && !searchApplied && discSearch->finished.load()) {
     searchApplied = true;
@@ -311,8 +318,8 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
   if (pathRow(hub, ImVec2(x, y + 170), cw, "Install to", installFolder, "No folder chosen", "dir")) formAction = 2;
 
   if (!formError.empty()) {
-    list->AddText(hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 262), ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.45f, 0.3f, 1.0f)),
-                  formError.c_str());
+    drawWrappedText(list, hub.fonts.small, hub.fonts.size(16), ImVec2(x, y + 262),
+                    ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.45f, 0.3f, 1.0f)), formError, cw);
   }
 
   ImGui::SetCursorScreenPos(ImVec2(x + cw - 330, y + 320));
@@ -394,10 +401,19 @@ void HubWindow::Impl::drawQuestion(const FrameInfo& frame) {
   const HubState& hub = *hubState;
   const float bw = std::min(frame.width - 80, 640.0f);
   const float tw = bw - 68;
-  const std::string text = wrapText(hub.fonts.body, hub.fonts.size(20), questionText, tw);
-  const float th = hub.fonts.body->CalcTextSizeA(hub.fonts.size(20), FLT_MAX, 0, text.c_str()).y;
+  const float textSize = hub.fonts.size(20);
   const int n = questionChoices != nullptr ? static_cast<int>(questionChoices->size()) : 0;
-  const float bh = 170 + th + (n > 0 ? 40.0f * n + 16 : 0.0f);
+  const float chrome = 170 + (n > 0 ? 40.0f * n + 16 : 0.0f);
+  // A text taller than the window leaves room for the rest scrolls in a region of its own.
+  const float room = std::max(frame.height - 40 - chrome, 60.0f);
+  std::string text = wrapText(hub.fonts.body, textSize, questionText, tw);
+  float th = hub.fonts.body->CalcTextSizeA(textSize, FLT_MAX, 0, text.c_str()).y;
+  const bool scrolls = th > room;
+  if (scrolls) {
+    text = wrapText(hub.fonts.body, textSize, questionText, tw - ImGui::GetStyle().ScrollbarSize - 8);
+    th = room;
+  }
+  const float bh = chrome + th;
   const ImVec2 origin = modalBox(ImVec2(frame.width, frame.height), ImVec2(bw, bh));
   const float x = origin.x, y = origin.y;
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -405,7 +421,16 @@ void HubWindow::Impl::drawQuestion(const FrameInfo& frame) {
   list->AddText(hub.fonts.heading, hub.fonts.size(32), origin, palette::withAlpha(palette::orange, 1), questionTitle.c_str());
   const ImU32 textColour = questionError ? ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.78f, 0.62f, 1.0f))
                                          : palette::withAlpha(palette::cream, 1);
-  list->AddText(hub.fonts.body, hub.fonts.size(20), ImVec2(x, y + 52), textColour, text.c_str());
+  if (scrolls) {
+    ImGui::SetCursorScreenPos(ImVec2(x, y + 52));
+    ImGui::BeginChild("##questiontext", ImVec2(tw, th), false);
+    const float fullHeight = hub.fonts.body->CalcTextSizeA(textSize, FLT_MAX, 0, text.c_str()).y;
+    ImGui::GetWindowDrawList()->AddText(hub.fonts.body, textSize, ImGui::GetCursorScreenPos(), textColour, text.c_str());
+    ImGui::Dummy(ImVec2(tw - ImGui::GetStyle().ScrollbarSize - 8, fullHeight));
+    ImGui::EndChild();
+  } else {
+    list->AddText(hub.fonts.body, textSize, ImVec2(x, y + 52), textColour, text.c_str());
+  }
 
   for (int i = 0; i < n; ++i) {
     ChoiceItem& choice = (*questionChoices)[static_cast<size_t>(i)];

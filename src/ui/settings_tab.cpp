@@ -27,7 +27,7 @@
 namespace tovrik::launcher {
 namespace {
 
-const ImVec4 kHeading{0.94f, 0.53f, 0.08f, 1.0f};
+const ImVec4 kHeading = palette::orange;
 const ImVec4 kCream{1.0f, 0.93f, 0.8f, 1.0f};
 const ImVec4 kError{1.0f, 0.55f, 0.4f, 1.0f};
 const ImVec4 kWarmGrey = palette::quiet;
@@ -76,8 +76,8 @@ std::string drawGroupPage(HubState& hub, const SettingsGroup& group, bool busy) 
       ImGui::SetNextItemWidth(vw);
       ImGui::BeginDisabled(busy);
       // The arrow's square in the deep greens too, so its orange arrow stays readable.
-      ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_FrameBgActive));
-      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_FrameBgActive));
+      ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.07f, 0.25f, 0.10f, 1.0f));
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_FrameBgHovered));
       const bool open = ImGui::BeginCombo("##value", row.value.c_str());
       ImGui::PopStyleColor(2);
       if (open) {

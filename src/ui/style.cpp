@@ -23,7 +23,8 @@ void applyStyle() {
 
   ImVec4* colours = style.Colors;
   colours[ImGuiCol_Text] = ImVec4(1.00f, 0.63f, 0.16f, 1.00f);
-  colours[ImGuiCol_TextDisabled] = ImVec4(0.62f, 0.58f, 0.44f, 1.00f);
+  // Hints in empty fields and disabled labels: the palette's quiet grey, 4.5:1 on the fields.
+  colours[ImGuiCol_TextDisabled] = palette::quiet;
   // Panels let little of a bright picture through, so that their texts keep 4.5:1.
   colours[ImGuiCol_WindowBg] = ImVec4(0.04f, 0.14f, 0.06f, 0.00f);
   colours[ImGuiCol_ChildBg] = ImVec4(0.03f, 0.12f, 0.05f, 0.90f);

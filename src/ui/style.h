@@ -15,6 +15,11 @@ inline const ImVec4 darkGreen{0.13f, 0.38f, 0.16f, 1.0f};
 // Secondary texts (explanations, placeholders, dates): dimmer than cream, yet 4.5:1 or more on
 // every panel, also where a bright picture shows through one.
 inline const ImVec4 quiet{0.80f, 0.76f, 0.64f, 1.0f};
+// The shade under texts drawn straight over the slideshow (the title lines): opaque enough that
+// orange keeps 4.5:1 over a white picture.
+inline const ImVec4 titleShade{0.008f, 0.047f, 0.016f, 0.80f};
+// Tooltips' fill.
+inline const ImVec4 tooltipFill{0.03f, 0.14f, 0.12f, 1.0f};
 // The border orange of fields and idle buttons.
 inline const ImVec4 borderOrange{0.94f, 0.53f, 0.08f, 1.0f};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace tovrik::testing {
@@ -27,7 +28,9 @@ double contrastRatio(double luminanceA, double luminanceB) {
   return (lighter + 0.05) / (darker + 0.05);
 }
 
-LabelContrast measureLabelContrast(const Picture& picture, int x0, int y0, int x1, int y1) {
+namespace {
+
+LabelContrast measure(const Picture& picture, int x0, int y0, int x1, int y1, const int* text) {
   struct Sample {
     double luminance;
     int red, green, blue;
@@ -49,6 +52,10 @@ LabelContrast measureLabelContrast(const Picture& picture, int x0, int y0, int x
   result.fillRed = fill.red, result.fillGreen = fill.green, result.fillBlue = fill.blue;
   result.labelLuminance = fill.luminance;
   for (const Sample& sample : samples) {
+    if (text != nullptr && (std::abs(sample.red - text[0]) > 48 || std::abs(sample.green - text[1]) > 48 ||
+                            std::abs(sample.blue - text[2]) > 48)) {
+      continue;
+    }
     const double ratio = contrastRatio(sample.luminance, fill.luminance);
     if (ratio > result.ratio) {
       result.ratio = ratio;
@@ -56,6 +63,17 @@ LabelContrast measureLabelContrast(const Picture& picture, int x0, int y0, int x
     }
   }
   return result;
+}
+
+}  // namespace
+
+LabelContrast measureLabelContrast(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return measure(picture, x0, y0, x1, y1, nullptr);
+}
+
+LabelContrast measureTextContrast(const Picture& picture, int x0, int y0, int x1, int y1, int red, int green, int blue) {
+  const int text[] = {red, green, blue};
+  return measure(picture, x0, y0, x1, y1, text);
 }
 
 }  // namespace tovrik::testing

@@ -29,4 +29,9 @@ struct LabelContrast {
 // rectangle should cross the label and stay inside the button's fill.
 LabelContrast measureLabelContrast(const Picture& picture, int x0, int y0, int x1, int y1);
 
+// The same for a text of a known colour in a region that may hold other things (a border, the
+// focus ring, another text): the label is the pixel that contrasts most with the fill among those
+// within 48 of the colour in every channel. Ratio 1 when no pixel is that colour.
+LabelContrast measureTextContrast(const Picture& picture, int x0, int y0, int x1, int y1, int red, int green, int blue);
+
 }  // namespace tovrik::testing
