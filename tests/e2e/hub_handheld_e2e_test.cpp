@@ -321,7 +321,16 @@ TEST_F(HandheldHub, AListOpensOnItsCurrentValue) {
   EXPECT_GT(pixelsOf({23, 77, 31}), 2000) << "the highlighted entry";
   EXPECT_LT(pixelsOf({15, 61, 23}), 300) << "a chosen entry not highlighted";
   snapshot(kSizes[0], "settings", "pad:dpdown,pad:a,pad:dpdown,pad:a,wait");
-  EXPECT_NE(standinState().find("set 1 1 3\n"), std::string::npos) << standinState();
+  EXPECT_NE(standinState().find("set 1 1 3\n"), std::string::npos) << standinState() << lastRun_.out << lastRun_.err;
+}
+
+TEST_F(HandheldHub, TheTextSizeIsChosenOnTheLauncherPageAndKept) {
+  // The Launcher page: down into it past the update switch to Normal, right twice to Larger, A.
+  snapshot(kSizes[0], "settings-launcher", "pad:dpdown,pad:dpdown,pad:dpright,pad:dpright,pad:a,wait");
+  std::ifstream in(temp / "installed" / "launcher.conf");
+  std::stringstream conf;
+  conf << in.rdbuf();
+  EXPECT_NE(conf.str().find("text_size = larger\n"), std::string::npos) << conf.str();
 }
 
 TEST_F(HandheldHub, APackIsChosenInTheWindowWithTheControllerAlone) {

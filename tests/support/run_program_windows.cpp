@@ -83,10 +83,19 @@ RunResult runProgramWithEnvironment(const RunRequest& request, const std::map<st
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
   const std::wstring folder = request.workingFolder.empty() ? std::wstring() : request.workingFolder.wstring();
   const std::filesystem::path program = withProgramEnding(request.program);
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
+  // A program written a moment ago (an installed launcher) can still be refused for a moment,
+  // under Wine above all: a few more tries before the start counts as failed.
+  bool startedOk = false;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5 && !startedOk; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    startedOk = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, block.data(),
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &started) != 0;
+    if (!startedOk) startError = ::GetLastError();
+  }
+  if (!startedOk) {
     result.exitCode = 127;  // what a shell reports for a program it could not run
-    result.err = "could not start " + launcher::pathText(request.program);
+    result.err = "could not start " + launcher::pathText(request.program) + " (error " + std::to_string(startError) + ")";
     return result;
   }
   Handle process(started.hProcess);
