@@ -83,12 +83,13 @@ Box tooltipBox(const Picture& picture, const Box& within) {
   return found;
 }
 
-// The focus ring: a line of its cream at least 40 pixels long (no text has such a run).
+// The focus ring within a box: a line of its cream at least 40 pixels long (no text has such a
+// run).
 bool isRingCream(int r, int g, int b) { return r > 235 && g > 215 && b > 180; }
-bool ringShown(const Picture& picture) {
-  for (int y = 0; y < picture.height; ++y) {
+bool ringShown(const Picture& picture, const Box& within) {
+  for (int y = within.y0; y < within.y1; ++y) {
     int run = 0;
-    for (int x = 0; x < picture.width; ++x) {
+    for (int x = within.x0; x < within.x1; ++x) {
       run = isRingCream(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2)) ? run + 1 : 0;
       if (run >= 40) return true;
     }
@@ -264,43 +265,49 @@ TEST_F(HandheldHub, TheRingStaysThroughEveryWalkAndTipsLeaveTheirNeighboursFree)
   struct Walk {
     const char* screen;
     const char* presses;
+    Box ring;  // where the ring must be (the whole window where any place will do)
   };
+  // The buttons at 1180 x 780; the ring lies up to 7 pixels outside its item.
+  const Box update{478, 629, 702, 673}, addToSteam{478, 683, 702, 721}, resetAll{883, 665, 1083, 709};
+  const Box anywhere{0, 0, 1180, 780}, tabRow{260, 180, 920, 240};
+  const Box pageList{60, 240, 290, 650}, page{290, 240, 1100, 650};
   const Walk walks[] = {
       // Games: down the card's buttons and back; Tab and Shift+Tab as Down and Up.
-      {"home", "pad:dpdown"},
-      {"home", "pad:dpdown,pad:dpdown,pad:dpup"},
-      {"home", "key:tab,key:tab,key:shift+tab"},
+      {"home", "pad:dpdown", inset(update, -8)},
+      {"home", "pad:dpdown,pad:dpdown,pad:dpup", inset(update, -8)},
+      {"home", "key:tab", inset(update, -8)},
+      {"home", "key:tab,key:tab,key:shift+tab", inset(update, -8)},
       // Online: from the tab row into the tab, across to Join's column.
-      {"home", "pad:rb,pad:dpdown"},
-      {"home", "pad:rb,pad:dpdown,pad:dpright,pad:dpright"},
-      // Settings: into the rows, across to the page list and back, down out of the rows to
-      // Reset all and up again, Reset all's second press.
-      {"home", "pad:rb,pad:rb,pad:dpdown"},
-      {"settings", "pad:dpdown,pad:dpleft"},
-      {"settings", "pad:dpdown,pad:dpleft,pad:dpdown,pad:dpright"},
-      {"settings", "pad:dpdown,pad:dpdown,pad:dpdown,pad:dpdown,pad:dpup"},
-      {"settings", "pad:dpdown,pad:dpdown,pad:dpdown,pad:dpdown,pad:a"},
+      {"home", "pad:rb", tabRow},
+      {"home", "pad:rb,pad:dpdown", anywhere},
+      {"home", "pad:rb,pad:dpdown,pad:dpright,pad:dpright", anywhere},
+      // Settings: from the tab row into the page, across to the page list and back, down out of
+      // the page to Reset all and up again, Reset all's second press.
+      {"home", "pad:rb,pad:rb,pad:dpdown", page},
+      {"settings", "pad:dpdown,pad:dpleft", pageList},
+      {"settings", "pad:dpdown,pad:dpleft,pad:dpdown,pad:dpright", page},
+      {"settings", "pad:dpdown,pad:dpdown,pad:dpdown,pad:dpdown", inset(resetAll, -8)},
+      {"settings", "pad:dpdown,pad:dpdown,pad:dpdown,pad:dpdown,pad:dpup", {pageList.x0, pageList.y0, page.x1, page.y1}},
+      {"settings", "pad:dpdown,pad:dpdown,pad:dpdown,pad:dpdown,pad:a", inset(resetAll, -8)},
       // A list opened and closed again with B.
-      {"settings", "pad:dpdown,pad:a,pad:b"},
+      {"settings", "pad:dpdown,pad:a,pad:b", page},
       // Move Install.
-      {"home", "pad:lb,pad:dpdown"},
+      {"home", "pad:lb,pad:dpdown", anywhere},
   };
   for (const Walk& walk : walks) {
     SCOPED_TRACE(std::string(walk.screen) + ": " + walk.presses);
     const Picture picture = snapshot(kSizes[0], walk.screen, walk.presses);
-    EXPECT_TRUE(ringShown(picture));
+    EXPECT_TRUE(ringShown(picture, walk.ring)) << "ring expected in " << walk.ring;
   }
 
   // The focused Add to Steam's tooltip lies beside it, clear of it and of Update above it; Reset
   // all's beside it in the status bar.
-  const Box update{478, 629, 702, 673}, addToSteam{478, 683, 702, 721};
   const Picture steam = snapshot(kSizes[0], "home", "pad:dpdown,pad:dpdown");
   const Box steamTip = tooltipBox(steam, {0, 0, 1180, 780});
   ASSERT_FALSE(steamTip.empty()) << "no tooltip for Add to Steam";
   EXPECT_FALSE(steamTip.overlaps(addToSteam)) << steamTip;
   EXPECT_FALSE(steamTip.overlaps(update)) << steamTip;
   EXPECT_LE(steamTip.x1, 1180 - 4) << "inside the window";
-  const Box resetAll{883, 665, 1083, 709};
   const Picture reset = snapshot(kSizes[0], "settings", "pad:dpdown,pad:dpdown,pad:dpdown,pad:dpdown");
   const Box resetTip = tooltipBox(reset, {0, 0, 1180, 780});
   ASSERT_FALSE(resetTip.empty()) << "no tooltip for Reset all";
@@ -342,12 +349,12 @@ TEST_F(HandheldHub, APackIsChosenInTheWindowWithTheControllerAlone) {
   // opens the folder: "Up one folder", the folder, then the zips; down twice to hd-pack.zip, A.
   const std::string toButton = "pad:dpdown,pad:dpdown,pad:dpdown,pad:a";
   const Picture opened = snapshot(kSizes[1], "settings-packs", toButton, roots);
-  EXPECT_TRUE(ringShown(opened)) << "the chooser's first place has the focus";
+  EXPECT_TRUE(ringShown(opened, {0, 0, 1280, 800})) << "the chooser's first place has the focus";
   snapshot(kSizes[1], "settings-packs", toButton + ",wait,pad:a,wait,pad:dpdown,pad:dpdown,pad:a,wait", roots);
   EXPECT_NE(standinState().find("pack hd-pack\n"), std::string::npos) << standinState() << lastRun_.out;
   // B closes the chooser without a choice, and the button has the focus again.
   const Picture closed = snapshot(kSizes[1], "settings-packs", toButton + ",wait,pad:b", roots);
-  EXPECT_TRUE(ringShown(closed));
+  EXPECT_TRUE(ringShown(closed, {0, 0, 1280, 800}));
   EXPECT_EQ(standinState().find("pack Other"), std::string::npos);
 }
 
