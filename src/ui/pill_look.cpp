@@ -99,7 +99,9 @@ PillPictureRange pillLabelRange(const DecodedImage& picture, float shade) {
 }
 
 float pillLabelPatch(const PillLook& look, const PillPictureRange& range) {
-  constexpr double kReadable = 4.5;
+  // 4.5:1 with room to spare: the picture's colours pass through 5-bit channels and the blending
+  // rounds, so the drawn pixels stray a little from this arithmetic.
+  constexpr double kReadable = 5.0;
   for (int step = 0; step < 20; ++step) {
     const float patch = step * 0.05f;
     if (contrast(look.label, drawnFill(look.fill, range.lightest, patch)) >= kReadable &&

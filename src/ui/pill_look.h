@@ -40,7 +40,7 @@ struct PillPictureRange {
 PillPictureRange pillLabelRange(const DecodedImage& picture, float shade);
 
 // How opaque a patch of the look's fill drawn under the label must be for the label to keep 4.5:1
-// against the lightest and the darkest the picture draws there: 0 when the picture alone allows
+// (5:1 in the arithmetic, for rounding) against the lightest and the darkest the picture draws there: 0 when the picture alone allows
 // it, up to 1 (the plain fill, which every look's label reads on).
 float pillLabelPatch(const PillLook& look, const PillPictureRange& range);
 

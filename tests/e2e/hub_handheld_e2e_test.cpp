@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -224,6 +225,74 @@ TEST_F(HandheldHub, EveryTextIsReadableAtBothSizes) {
 
 bool isBoxOrange(int r, int g, int b) { return r > 240 && g > 150 && g < 175 && b > 25 && b < 60; }
 bool isText(int r, int g, int b) { return r > 180 && g > 150 && b > 120; }  // cream, quiet grey
+
+// The worst contrast of a pill's label with what lies behind it: the label's core pixels (its
+// colour, give or take 30) against the lightest and the darkest of the other pixels just around
+// the label (2nd and 98th percentile, leaving out the glyphs' soft edges, 2 pixels round anything
+// near the label's colour).
+double worstLabelContrast(const Picture& picture, const Box& band, Rgb label) {
+  const auto near = [&picture, label](int x, int y, int tolerance) {
+    return std::abs(picture.at(x, y, 0) - label.r) <= tolerance && std::abs(picture.at(x, y, 1) - label.g) <= tolerance &&
+           std::abs(picture.at(x, y, 2) - label.b) <= tolerance;
+  };
+  // Around the label: the box of its core pixels in the band, 3 pixels wider on every side.
+  Box box{band.x1, band.y1, band.x0, band.y0};
+  for (int y = band.y0; y < band.y1; ++y) {
+    for (int x = band.x0; x < band.x1; ++x) {
+      if (near(x, y, 30)) box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
+    }
+  }
+  if (box.empty()) return 1;
+  box = {std::max(box.x0 - 3, band.x0), std::max(box.y0 - 3, band.y0), std::min(box.x1 + 3, band.x1),
+         std::min(box.y1 + 3, band.y1)};
+  std::vector<double> core, around;
+  for (int y = box.y0; y < box.y1; ++y) {
+    for (int x = box.x0; x < box.x1; ++x) {
+      const double luminance = relativeLuminance255(picture.at(x, y, 0), picture.at(x, y, 1), picture.at(x, y, 2));
+      if (near(x, y, 30)) {
+        core.push_back(luminance);
+        continue;
+      }
+      bool edge = false;
+      for (int dy = -2; dy <= 2 && !edge; ++dy) {
+        for (int dx = -2; dx <= 2 && !edge; ++dx) edge = near(x + dx, y + dy, 90);
+      }
+      if (!edge) around.push_back(luminance);
+    }
+  }
+  if (core.empty() || around.empty()) return 1;
+  std::sort(core.begin(), core.end());
+  std::sort(around.begin(), around.end());
+  const double text = core[core.size() / 2];
+  const double darkest = around[around.size() * 2 / 100], lightest = around[around.size() * 98 / 100];
+  return std::min(contrastRatio(text, darkest), contrastRatio(text, lightest));
+}
+
+TEST_F(HandheldHub, PillLabelsStayReadableOverAHarshPillPicture) {
+  // The disc's pill picture replaced by one with white and black stripes under every label.
+  RunRequest draw;
+  draw.program = toolsFolder() / "draw-artwork";
+  draw.arguments = {"--bti-striped-pill",
+                    (temp / "installed" / "assets" / "dataDir" / "eng_tex" / "screen" / "w08_160.bti").string()};
+  const RunResult drawn = runProgram(draw);
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.out << drawn.err;
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(size.name);
+    const Picture home = snapshot(size, "home", "");
+    // The tab pills, 150 x 42 every 164 units, under the title lines; the label's band between the
+    // pill's rounded ends. Games is chosen: dark green on light green; the others orange.
+    const double bannerHeight = std::min(0.46 * size.width, 560.0) * 400 / 1800;
+    const int tabTop = static_cast<int>(14 + bannerHeight + 2) + 36 + (size.textSize == std::string("large") ? 22 : 16);
+    for (int tab = 0; tab < 4; ++tab) {
+      const int left = (size.width - 642) / 2 + 164 * tab;
+      const Box band{left + 21, tabTop + 6, left + 150 - 21, tabTop + 38};
+      const Rgb label = tab == 0 ? Rgb{8, 33, 13} : kOrange;
+      const double worst = worstLabelContrast(home, band, label);
+      EXPECT_GE(worst, kReadable) << "tab " << tab << " in " << band;
+      std::printf("pill label over stripes, %s, tab %d: %.2f:1\n", size.name, tab, worst);
+    }
+  }
+}
 
 TEST_F(HandheldHub, EveryScreenFitsAtEveryTextSize) {
   struct WindowSize {

@@ -216,6 +216,28 @@ bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
   return static_cast<bool>(out);
 }
 
+// The pill buttons' picture: a rounded bar lit from above; `striped`, with white and black stripes
+// through it, a picture as harsh under the labels as a disc could give (for the label tests).
+RgbaPicture pillPicture(bool striped) {
+  return samplePicture(160, 88, [striped](float u, float v) {
+    const float d = roundedBoxDistance(Vec{u * 160, v * 88}, Vec{80, 44}, Vec{78, 42}, 42);
+    float shade = 0.75f + 0.25f * (1 - v);
+    const float column = std::fmod(u * 160, 20.0f);
+    if (striped && column < 4) shade = 1.0f;
+    if (striped && column >= 10 && column < 14) shade = 0.0f;
+    return Colour{shade, shade, shade, std::clamp(0.5f - d, 0.0f, 1.0f)};
+  });
+}
+
+int writeStripedPill(const std::filesystem::path& path) {
+  if (!writeBytes(path, encodeBti(BtiFormat::Rgb5a3, pillPicture(true)))) {
+    std::fprintf(stderr, "artwork: cannot write %s\n", path.string().c_str());
+    return 1;
+  }
+  std::printf("artwork: wrote the striped pill picture to %s\n", path.string().c_str());
+  return 0;
+}
+
 int writeBtiSamples(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -250,11 +272,7 @@ int writeBtiSamples(const std::filesystem::path& folder) {
   samples.push_back({"pr_snap", BtiFormat::I8, samplePicture(w, h, [](float u, float v) {
     return landscape(u, v, rgb(200, 200, 200), rgb(240, 240, 240), rgb(120, 120, 120), rgb(150, 150, 150), 4.0f);
   })});
-  samples.push_back({"w08_160", BtiFormat::Rgb5a3, samplePicture(160, 88, [](float u, float v) {
-    const float d = roundedBoxDistance(Vec{u * 160, v * 88}, Vec{80, 44}, Vec{78, 42}, 42);
-    const float shade = 0.75f + 0.25f * (1 - v);
-    return Colour{shade, shade, shade, std::clamp(0.5f - d, 0.0f, 1.0f)};
-  })});
+  samples.push_back({"w08_160", BtiFormat::Rgb5a3, pillPicture(false)});
   samples.push_back({"sun_64", BtiFormat::Rgb5a3, samplePicture(64, 64, [](float u, float v) {
     const Vec p{u - 0.5f, v - 0.5f};
     const float r = length(p);
@@ -373,12 +391,14 @@ int writeArtwork(const std::filesystem::path& folder, const std::filesystem::pat
 int main(int argc, char** argv) {
   using namespace tovrik::artwork;
   if (argc == 3 && std::string(argv[1]) == "--bti-samples") return writeBtiSamples(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--bti-striped-pill") return writeStripedPill(argv[2]);
   std::filesystem::path font = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
   if (argc == 4 && std::string(argv[2]) == "--font") font = argv[3];
   else if (argc != 2) {
     std::fprintf(stderr,
                  "usage: draw-artwork OUTPUT_FOLDER [--font FILE.ttf]\n"
-                 "       draw-artwork --bti-samples FOLDER\n");
+                 "       draw-artwork --bti-samples FOLDER\n"
+                 "       draw-artwork --bti-striped-pill FILE.bti\n");
     return 2;
   }
   return writeArtwork(argv[1], font);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -80,6 +81,8 @@ TEST(TextSizeSetting, LargeMakesTheSmallestCapitalsElevenPixelsOnAHandheld) {
   const FontHeights normal = heightsAt(choice.scale, TextSize::Normal);
   const FontHeights large = heightsAt(choice.scale, TextSize::Large);
   const FontHeights larger = heightsAt(choice.scale, TextSize::Larger);
+  std::printf("smallest capital H at scale %.3f: normal %.1f px, large %.1f px, larger %.1f px\n", choice.scale,
+              normal.smallest, large.smallest, larger.smallest);
   EXPECT_LT(normal.smallest, 11) << "the laid-out sizes alone are too small there";
   EXPECT_GE(large.smallest, 11);
   EXPECT_GT(larger.smallest, large.smallest);
