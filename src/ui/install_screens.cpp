@@ -1,8 +1,6 @@
 // Index: the install flow's operations · the question box · the install form · the progress
 // screen · the question screen
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

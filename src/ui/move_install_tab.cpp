@@ -2,8 +2,6 @@
 
 #include "ui/move_install_tab.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "common/text.h"

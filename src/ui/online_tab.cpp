@@ -22,7 +22,6 @@ const ImVec4 kCream{1.0f, 0.93f, 0.8f, 1.0f};
 const ImVec4 kMuted = palette::quiet;
 const ImVec4 kError{1.0f, 0.55f, 0.4f, 1.0f};
 const ImVec4 kGreen{0.36f, 0.76f, 0.34f, 1.0f};
-const char* const kWaitForMove = "Wait for Move Install to finish.";
 
 const char* const kIntro =
     "Two PCs, one game, on one player's save: its owner plays Vesker, the friend plays Pello. Either PC can host.";

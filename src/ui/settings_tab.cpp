@@ -1,9 +1,7 @@
 // The Settings tab: the game's own settings as the game describes them, the texture packs and HD
-// models the game handles, and the launcher's update-check switch. Every change is a command the
-// game carries out on the exchange thread; this file only draws the model (locked by the hub for
-// the whole drawing) and queues commands.
-
-#include <SDL.h>
+// models the game handles, and the launcher's own page (the update-check switch, the text size).
+// Every change to the game's settings is a command the game carries out on the exchange thread;
+// this file only draws the model (locked by the hub for the whole drawing) and queues commands.
 
 #include <algorithm>
 #include <mutex>
