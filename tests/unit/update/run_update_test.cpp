@@ -134,6 +134,26 @@ TEST_F(UpdateFixture, AZipMatchingItsSha256InUpperCaseIsInstalledAfterOneQuestio
                                                   "Installing the update"}));
 }
 
+// Without a test path the download is asked for through the hub, which shows the window's own
+// chooser or the system's dialog; an empty answer (cancelled) changes nothing.
+TEST_F(UpdateFixture, TheDownloadIsAskedForThroughTheHub) {
+  makeZip();
+  writeFile(fs::path(zip) += ".sha256", digestOf(zip) + "  ProjectVantrel-0.3.1.zip\n");
+  hub.answers = {0};
+  EXPECT_EQ(run(), 0);
+  expectOldVersion();
+  ASSERT_EQ(hub.log.size(), 2u);
+  EXPECT_EQ(hub.log[1], "chooseFile: Choose the Project Vantrel download | *.zip corvel-launcher.exe");
+
+  hub.log.clear();
+  hub.chosenPaths = {zip.string()};
+  hub.answers = {0, 0, 0};
+  EXPECT_EQ(run(), 0);
+  expectNewVersion();
+  ASSERT_GE(hub.log.size(), 2u);
+  EXPECT_EQ(hub.log[1], "chooseFile: Choose the Project Vantrel download | *.zip corvel-launcher.exe");
+}
+
 TEST_F(UpdateFixture, TheReleaseDigestInstallsWithoutAQuestionAndOffersShortcuts) {
   makeZip();
   hub.release = ReleaseInfo{};
