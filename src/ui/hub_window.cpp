@@ -121,10 +121,8 @@ bool HubWindow::Impl::allowClose() {
 }
 
 bool HubWindow::Impl::snapshotPending() {
-  // The settings screens show the game's answer, so they wait for the first exchange to end.
-  if (snapshotScreen.starts_with("settings") && hubState->settingsClient && hubState->settingsClient->busy.load()) {
-    return true;
-  }
+  // The Settings tab shows the game's answer, so it waits for the running exchange to end.
+  if (hubState->tab == 2 && hubState->settingsClient && hubState->settingsClient->busy.load()) return true;
   if (hubState->releaseCheck && !hubState->releaseCheck->done.load()) return true;
   return discSearch && !discSearch->finished.load();
 }

@@ -39,6 +39,8 @@ constexpr int kSnapshotWarmUpFrames = 30;
 // shows a frame or two later) or, without a snapshot, before the run ends.
 constexpr int kFramesAfterPresses = 4;
 constexpr int kFramesBeforePressesEnd = 30;
+// The longest a snapshot or the scripted presses wait for the content's background work.
+constexpr float kLongestSettle = 12.0f;
 
 double secondsNow() {
   return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -249,6 +251,7 @@ struct WindowShell::State {
   int screenWidth = 0;  // the display the window opened on, in pixels
   int screenHeight = 0;
   float pendingSmallest = -1;  // a text size to apply before the next frame; below 0: none
+  int pressFrame = 0;          // the scripted presses' clock (frames the content was settled)
 
   // Keyboard and controllers beyond ImGui's backend, and the frame rate.
   NavigationInput navigation;
@@ -496,7 +499,7 @@ void WindowShell::State::pushTestClickEvents() {
 }
 
 void WindowShell::State::feedScriptedPresses() {
-  for (const ScriptedInput& input : presses.inputsAt(frameNumber)) {
+  for (const ScriptedInput& input : presses.inputsAt(pressFrame)) {
     if (input.down) {
       const char* kind = input.press.kind == ScriptedPress::Kind::Key   ? "key:"
                          : input.press.kind == ScriptedPress::Kind::Pad ? "pad:"
@@ -509,11 +512,11 @@ void WindowShell::State::feedScriptedPresses() {
   }
   // Like the scripted click, the presses end the run when nothing else did (a snapshot ends it
   // itself).
-  if (snapshotPath.empty() && frameNumber == presses.endFrame() + kFramesBeforePressesEnd) quitRequested = true;
+  if (snapshotPath.empty() && pressFrame == presses.endFrame() + kFramesBeforePressesEnd) quitRequested = true;
 }
 
 bool WindowShell::State::scriptedPressesPending() const {
-  return !presses.empty() && frameNumber < presses.endFrame() + kFramesAfterPresses;
+  return !presses.empty() && pressFrame < presses.endFrame() + kFramesAfterPresses;
 }
 
 void WindowShell::State::trackMouse(const SDL_Event& event) {
@@ -647,7 +650,17 @@ bool WindowShell::runFrameOrEvents(bool mayWait) {
     applyScale(s.testRescale);
   }
   if (s.testClickX >= 0) s.pushTestClickEvents();
-  if (!s.presses.empty()) s.feedScriptedPresses();
+  if (!s.presses.empty()) {
+    // The script's clock stands still while the content waits for its background work (a
+    // settings read, a game command, the disc search), for at most kLongestSettle seconds from
+    // the start: each press meets the screen it was written for, however slow the machine.
+    const double since = (SDL_GetPerformanceCounter() - s.startCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const bool settling = s.content != nullptr && s.content->snapshotPending() && since < kLongestSettle;
+    if (!settling) {
+      s.pressFrame += 1;
+      s.feedScriptedPresses();
+    }
+  }
   s.handleEvents(*this);
 
   // Minimised: nothing to see; the pacer's background rate spaces these loops out.
@@ -749,7 +762,7 @@ void WindowShell::State::snapshotStep(float elapsed, int width, int height) {
     return;
   }
   const bool pending = (content != nullptr && content->snapshotPending()) || scriptedPressesPending();
-  if (!(elapsed >= 1.5f && (!pending || elapsed >= 12.0f))) {
+  if (!(elapsed >= 1.5f && (!pending || elapsed >= kLongestSettle))) {
     SDL_Delay(10);
     return;
   }

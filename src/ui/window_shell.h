@@ -15,7 +15,8 @@
 //   CORVEL_LAUNCHER_SNAPSHOT         a PPM file: draw offscreen, write one frame, end with code 0
 //   CORVEL_LAUNCHER_SNAPSHOT_SIZE    "WxH" layout size of the snapshot
 //   CORVEL_LAUNCHER_TEST_PRESSES     key and controller presses, one after another from frame 10
-//                                    (see scripted_presses.h); the run ends 30 frames after them
+//                                    (see scripted_presses.h), their clock held while the content
+//                                    waits for background work; the run ends 30 frames after them
 //   CORVEL_LAUNCHER_TEST_PRESS       (read by the hub) also keeps the window hidden
 //
 // Frame rate: vertical sync where the system gives it, else the display's refresh rate; a few
@@ -124,7 +125,8 @@ class ShellContent {
   virtual void drawFrame(const FrameInfo& frame) = 0;
   // The user asked to close the window; false keeps it open (the content tells the user why).
   virtual bool allowClose() { return true; }
-  // Whether a snapshot should still wait for background work to finish (at most 12 seconds).
+  // Whether a snapshot should still wait for background work to finish (at most 12 seconds); the
+  // scripted presses wait for it too.
   virtual bool snapshotPending() { return false; }
   // Asked when the snapshot is about to be taken; true draws ten more frames first.
   virtual bool holdSnapshot() { return false; }
