@@ -84,6 +84,21 @@ CommaDecimalLocale makeCommaDecimalLocale(const std::filesystem::path& scratch);
 // Linux. False with `whyNot` set when it cannot be made.
 bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::path& target, std::string& whyNot);
 
+// A test of permissions that a privileged user passes through (root reads and writes anywhere)
+// runs itself again, as the unprivileged user "nobody" (Linux, through setpriv), with
+// VANTREL_TEST_UNPRIVILEGED=1 set. `ran` is false, with `why`, where that cannot be done (no
+// setpriv, Windows); otherwise `passed` says whether the test passed there, `output` what it said.
+struct UnprivilegedRun {
+  bool ran = false;
+  bool passed = false;
+  std::string why;
+  std::string output;
+};
+UnprivilegedRun rerunUnprivileged(const std::string& testName);
+
+// Whether this run is such a rerun.
+bool runningUnprivileged();
+
 // Whether a message box needs a display to show (Linux: SDL's boxes draw on X11 or Wayland; a
 // Windows program can always show one).
 bool messageBoxesNeedADisplay();

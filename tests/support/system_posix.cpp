@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "support/run_program.h"
 
 namespace tovrik::testing {
@@ -142,6 +143,36 @@ bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::pa
   std::filesystem::create_directory_symlink(target, link, error);
   if (error) whyNot = error.message();
   return !error;
+}
+
+UnprivilegedRun rerunUnprivileged(const std::string& testName) {
+  UnprivilegedRun run;
+  const std::filesystem::path setpriv = launcher::findProgram("setpriv");
+  if (setpriv.empty()) {
+    run.why = "running with privileges and without setpriv to drop them";
+    return run;
+  }
+  RunRequest request;
+  request.program = setpriv;
+  request.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                       std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + testName};
+  request.environment = {{"VANTREL_TEST_UNPRIVILEGED", "1"}, {"TMPDIR", "/tmp"}};
+  request.workingFolder = "/";
+  request.timeoutSeconds = 120;
+  const RunResult result = runProgram(request);
+  if (result.exitCode == 126 || result.exitCode == 127) {
+    run.why = "could not run unprivileged: " + result.err;
+    return run;
+  }
+  run.ran = true;
+  run.output = result.out + result.err;
+  run.passed = result.exitCode == 0 && result.out.find("[  PASSED  ] 1 test") != std::string::npos;
+  return run;
+}
+
+bool runningUnprivileged() {
+  const char* value = std::getenv("VANTREL_TEST_UNPRIVILEGED");
+  return value != nullptr && *value != '\0';
 }
 
 }  // namespace tovrik::testing

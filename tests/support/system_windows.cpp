@@ -340,4 +340,12 @@ bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::pa
   return false;
 }
 
+UnprivilegedRun rerunUnprivileged(const std::string&) {
+  UnprivilegedRun run;
+  run.why = "Windows has no unprivileged rerun here";
+  return run;
+}
+
+bool runningUnprivileged() { return false; }
+
 }  // namespace tovrik::testing

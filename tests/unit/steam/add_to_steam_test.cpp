@@ -519,21 +519,10 @@ TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWasPosix) {
   TempFolder scratch;
   if (permissionsAreIgnored(scratch.path())) {
     // Run this very test again as an unprivileged user, for whom permissions hold.
-    if (!environmentValue("VANTREL_TEST_UNPRIVILEGED").empty()) FAIL() << "permissions are ignored even unprivileged";
-    const fs::path setpriv = findProgram("setpriv");
-    if (setpriv.empty()) GTEST_SKIP() << "running with privileges and without setpriv to drop them";
-    const auto result = tovrik::testing::runProgram(
-        {setpriv,
-         {"--reuid=65534", "--regid=65534", "--clear-groups", fs::read_symlink("/proc/self/exe").string(),
-          "--gtest_filter=AddToSteamReadOnlyFolder.LeavesTheListAsItWasPosix"},
-         {{"VANTREL_TEST_UNPRIVILEGED", "1"}, {"TMPDIR", "/tmp"}},
-         "/",
-         "",
-         120,
-         {}});
-    if (result.exitCode == 126 || result.exitCode == 127) GTEST_SKIP() << "could not run unprivileged: " << result.err;
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+    if (tovrik::testing::runningUnprivileged()) FAIL() << "permissions are ignored even unprivileged";
+    const auto run = tovrik::testing::rerunUnprivileged("AddToSteamReadOnlyFolder.LeavesTheListAsItWasPosix");
+    if (!run.ran) GTEST_SKIP() << run.why;
+    EXPECT_TRUE(run.passed) << run.output;
     return;
   }
 

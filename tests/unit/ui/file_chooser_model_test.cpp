@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "platform/shell.h"
 #include "support/environment_guard.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 #include "ui/file_chooser_model.h"
 
@@ -309,8 +310,13 @@ TEST_F(ChooserFolder, AFolderWithoutReadPermissionKeepsTheListingPosix) {
   fs::permissions(locked, fs::perms::none);
   std::error_code error;
   if (fs::directory_iterator(locked, error) != fs::directory_iterator() || !error) {
+    // Root reads folders whatever their permissions: the test runs again unprivileged.
     fs::permissions(locked, fs::perms::owner_all);
-    GTEST_SKIP() << "this user reads folders whatever their permissions (root)";
+    if (tovrik::testing::runningUnprivileged()) FAIL() << "the folder is readable even unprivileged";
+    const auto run = tovrik::testing::rerunUnprivileged("ChooserFolder.AFolderWithoutReadPermissionKeepsTheListingPosix");
+    if (!run.ran) GTEST_SKIP() << run.why;
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
   }
   ChooserModel model = at(Kind::File, root.path());
   const Snapshot before = snapshot(model);
