@@ -1,5 +1,7 @@
 #include "ui/focus_ring.h"
 
+#include <algorithm>
+
 #include "imgui_internal.h"
 #include "ui/style.h"
 
@@ -69,6 +71,22 @@ void offerFocusFallback() {
   if (g.LastItemData.ID == 0 || (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0) return;
   fallbackId = g.LastItemData.ID;
   fallbackWindow = g.CurrentWindow;
+}
+
+ImGuiWindow* currentRegion() { return GImGui->CurrentWindow; }
+
+void scrollFocusedRegion(ImGuiWindow* region, float step) {
+  ImGuiContext& g = *GImGui;
+  if (region == nullptr || !g.NavMoveSubmitted || g.NavId != region->ChildId) return;
+  const float scroll = region->Scroll.y;
+  if (g.NavMoveDir == ImGuiDir_Down && scroll < region->ScrollMax.y) {
+    ImGui::SetScrollY(region, std::min(scroll + step, region->ScrollMax.y));
+  } else if (g.NavMoveDir == ImGuiDir_Up && scroll > 0) {
+    ImGui::SetScrollY(region, std::max(scroll - step, 0.0f));
+  } else {
+    return;
+  }
+  ImGui::NavMoveRequestCancel();
 }
 
 void leaveRegionWhenNothingFurther() {

@@ -6,6 +6,8 @@
 
 #include "imgui.h"
 
+struct ImGuiWindow;
+
 namespace tovrik::launcher {
 
 // The ring's colour: the palette's cream, which stands out from the orange borders the items
@@ -31,6 +33,14 @@ void enterPendingRegion();
 // under it, Left from a page its page list. Call at the end of the frame, when every item was
 // drawn.
 void leaveRegionWhenNothingFurther();
+
+// A text region without items of its own (a long message that scrolls): while it has the focus,
+// Up and Down scroll it by `step` units, and only move the focus on once it shows its top or its
+// end. Call right after its EndChild, with the region's window (from currentRegion() inside it).
+void scrollFocusedRegion(ImGuiWindow* region, float step);
+
+// The window being drawn (inside BeginChild: the child region).
+ImGuiWindow* currentRegion();
 
 // The focus never gets lost: each frame the screen names, with offerFocusFallback() after drawing
 // it, the item that takes the focus when nothing else has it (the chosen tab, a box's default

@@ -422,10 +422,13 @@ void HubWindow::Impl::drawQuestion(const FrameInfo& frame) {
   if (scrolls) {
     ImGui::SetCursorScreenPos(ImVec2(x, y + 52));
     ImGui::BeginChild("##questiontext", ImVec2(tw, th), false);
+    ImGuiWindow* const region = currentRegion();
     const float fullHeight = hub.fonts.body->CalcTextSizeA(textSize, FLT_MAX, 0, text.c_str()).y;
     ImGui::GetWindowDrawList()->AddText(hub.fonts.body, textSize, ImGui::GetCursorScreenPos(), textColour, text.c_str());
     ImGui::Dummy(ImVec2(tw - ImGui::GetStyle().ScrollbarSize - 8, fullHeight));
     ImGui::EndChild();
+    // With the focus on it, Up and Down read through it before moving on.
+    scrollFocusedRegion(region, 3 * textSize);
   } else {
     list->AddText(hub.fonts.body, textSize, ImVec2(x, y + 52), textColour, text.c_str());
   }

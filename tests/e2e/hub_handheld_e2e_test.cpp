@@ -369,6 +369,22 @@ TEST_F(HandheldHub, TheRingStaysThroughEveryWalkAndTipsLeaveTheirNeighboursFree)
     EXPECT_TRUE(ringShown(picture, walk.ring)) << "ring expected in " << walk.ring;
   }
 
+  // A question's text taller than the window (the completion text at 960 x 720 with Larger text)
+  // is reached with Up and read with Down: it scrolls, and keeps the ring, before the focus moves on.
+  const Size small{"960x720", 960, 720, "larger"};
+  const Picture reached = snapshot(small, "complete", "pad:dpup,pad:dpup,pad:dpup");
+  const Picture scrolled = snapshot(small, "complete", "pad:dpup,pad:dpup,pad:dpup,pad:dpdown");
+  const Box text{200, 120, 740, 480};
+  int changed = 0;
+  for (int y = text.y0; y < text.y1; ++y) {
+    for (int x = text.x0; x < text.x1; ++x) {
+      changed += reached.at(x, y, 0) != scrolled.at(x, y, 0) || reached.at(x, y, 1) != scrolled.at(x, y, 1) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, 2000) << "the text scrolled";
+  EXPECT_TRUE(ringShown(reached, {150, 80, 810, 530}));
+  EXPECT_TRUE(ringShown(scrolled, {150, 80, 810, 530}));
+
   // The focused Add to Steam's tooltip lies beside it, clear of it and of Update above it; Reset
   // all's beside it in the status bar.
   const Picture steam = snapshot(kSizes[0], "home", "pad:dpdown,pad:dpdown");
