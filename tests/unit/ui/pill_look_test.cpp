@@ -6,6 +6,7 @@
 
 #include "support/contrast.h"
 #include "ui/pill_look.h"
+#include "ui/style.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -44,6 +45,18 @@ TEST(ContrastArithmetic, FollowsTheRelativeLuminanceFormula) {
   };
   for (const Case& c : cases) EXPECT_NEAR(contrastRatio(c.a, c.b), c.expected, 0.01) << c.expected;
   EXPECT_NEAR(testing::relativeLuminance255(255, 0, 0), 0.2126, 1e-4);
+}
+
+// The shade under the title lines keeps them readable over any slide: composited over white and
+// over black (what any picture lies between), the title's orange and the hint's cream keep 4.5:1.
+TEST(ContrastArithmetic, TheTitleShadeKeepsTheTitleLinesReadableOverAnyPicture) {
+  const ImVec4& shade = palette::titleShade;
+  for (const float picture : {0.0f, 1.0f}) {
+    const ImVec4 under(shade.w * shade.x + (1 - shade.w) * picture, shade.w * shade.y + (1 - shade.w) * picture,
+                       shade.w * shade.z + (1 - shade.w) * picture, 1.0f);
+    EXPECT_GE(contrastRatio(luminance(palette::orange), luminance(under)), 4.5) << "over " << picture;
+    EXPECT_GE(contrastRatio(luminance(palette::cream), luminance(under)), 4.5) << "over " << picture;
+  }
 }
 
 TEST(PillLook, EveryStateKeepsItsLabelReadableThroughThePicturesShading) {
