@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "update/update_from_download.h"
+#include "update/download_archive.h"
 
 using namespace tovrik::launcher;
 using tovrik::fuzz::require;

@@ -21,6 +21,7 @@
 #include <SDL.h>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/shell.h"
 #include "process_cpu.h"
 #include "ui/hub_window.h"

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/environment.h"
-
 namespace tovrik::launcher {
 
 std::string pathText(const std::filesystem::path& path) {
@@ -23,13 +21,6 @@ std::string quotedPath(const std::filesystem::path& path) {
   }
   quoted += '"';
   return quoted;
-}
-
-std::string environmentValue(const char* name) { return environmentVariable(name).value_or(std::string()); }
-
-bool environmentFlag(const char* name) {
-  const std::string value = environmentValue(name);
-  return !value.empty() && value != "0";
 }
 
 std::string trimmed(std::string_view text) {

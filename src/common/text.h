@@ -1,5 +1,5 @@
 // Small text helpers shared by every subsystem: UTF-8 paths, the quoted path form of console
-// lines, environment flags.
+// lines, trimming and case.
 #pragma once
 
 #include <filesystem>
@@ -17,12 +17,6 @@ std::filesystem::path pathFromText(std::string_view text);
 // The quoted form of console lines: the path between double quotes, with a backslash put before
 // every backslash and every double quote inside it.
 std::string quotedPath(const std::filesystem::path& path);
-
-// The value of an environment variable, or the empty text when it is not set.
-std::string environmentValue(const char* name);
-
-// True when the variable is set to a non-empty value other than "0" (the test-hook convention).
-bool environmentFlag(const char* name);
 
 // The text with blanks, tabs, carriage returns and line feeds removed at both ends.
 std::string trimmed(std::string_view text);

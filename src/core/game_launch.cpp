@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/self.h"
 #include "platform/shell.h"

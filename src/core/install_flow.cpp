@@ -14,12 +14,13 @@
 #include "install/install_layout.h"
 #include "manage/shortcuts.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
-#include "update/update_from_download.h"
 #include "ui/installer_window.h"
+#include "update/update_from_download.h"
 
 namespace tovrik::launcher {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/command_line.h"
 #include "core/start_up.h"
 #include "online/online_config.h"
+#include "platform/environment.h"
 #include "platform/self.h"
 #include "platform/shell.h"
 

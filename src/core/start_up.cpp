@@ -12,6 +12,7 @@
 #include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
 #include "online/online_config.h"
+#include "platform/environment.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
 #include "update/update_from_download.h"

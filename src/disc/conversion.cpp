@@ -7,6 +7,7 @@
 #include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/system_error.h"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/folder_listing.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/status.h"
-#include "common/test_hooks.h"
 #include "common/text.h"
 #include "disc/disc_image.h"
 #include "disc/sha256.h"
@@ -15,6 +14,7 @@
 #include "install/write_hasher.h"
 #include "platform/interrupt.h"
 #include "platform/system_error.h"
+#include "platform/test_hooks.h"
 #include "platform/text_encoding.h"
 
 namespace tovrik::launcher {

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <thread>
 
-#include "common/replace_file.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "disc/disc_image.h"
@@ -13,6 +12,7 @@
 #include "manage/folder_rules.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/replace_file.h"
 #include "platform/self.h"
 #include "platform/system_error.h"
 

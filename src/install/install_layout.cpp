@@ -7,12 +7,12 @@
 
 #include "common/file_facts.h"
 #include "common/status.h"
-#include "common/test_hooks.h"
 #include "common/text.h"
 #include "disc/known_discs.h"
 #include "manage/folder_rules.h"
 #include "platform/files.h"
 #include "platform/system_error.h"
+#include "platform/test_hooks.h"
 
 namespace tovrik::launcher {
 namespace {

@@ -1,18 +1,21 @@
 #include "manage/launcher_conf.h"
 
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
-#include "common/replace_file.h"
 #include "common/text.h"
 #include "common/website.h"
+#include "platform/files.h"
+#include "platform/replace_file.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
 
 namespace fs = std::filesystem;
+
 
 struct Setting {
   std::string key;
@@ -29,11 +32,14 @@ std::optional<Setting> settingOf(const std::string& line) {
   return Setting{trimmed(std::string_view(text).substr(0, equals)), trimmed(std::string_view(text).substr(equals + 1))};
 }
 
-// Every line of the file, one trailing carriage return removed from each. A missing or unreadable
-// file has no lines.
-std::vector<std::string> readLines(const fs::path& file) {
+// Every line of the file, one trailing carriage return removed from each. A missing file has no
+// lines; one that cannot be read (a folder, a pipe or a device in its place) has none either, and
+// is named on standard error. `problem`, when given, receives why it could not be read.
+std::vector<std::string> readLines(const fs::path& file, std::string* problem = nullptr) {
   std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
+  const std::optional<std::string> bytes = readSettingsFile(file, problem);
+  if (!bytes) return lines;
+  std::istringstream in(*bytes);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -74,10 +80,20 @@ bool isUpdateCheckOn(const fs::path& installFolder) {
   return on;
 }
 
-bool writeLauncherConf(const fs::path& installFolder, const std::string& key, const std::string& value) {
-  if (!isWritableKey(key) || !fitsOnALine(value)) return false;
+bool writeLauncherConf(const fs::path& installFolder, const std::string& key, const std::string& value,
+                       std::string* problem) {
+  if (!isWritableKey(key) || !fitsOnALine(value)) {
+    if (problem) *problem = "that setting cannot be written as one line";
+    return false;
+  }
   const fs::path file = installFolder / kLauncherConfName;
-  const std::vector<std::string> lines = readLines(file);
+  std::string readProblem;
+  const std::vector<std::string> lines = readLines(file, &readProblem);
+  // A file that cannot be read is not written over: what it holds would be lost.
+  if (!readProblem.empty()) {
+    if (problem) *problem = readProblem;
+    return false;
+  }
   const std::string newLine = key + " = " + value;
 
   std::vector<std::string> written;
@@ -103,11 +119,14 @@ bool writeLauncherConf(const fs::path& installFolder, const std::string& key, co
 
   std::string text;
   for (const std::string& line : written) text += line + '\n';
-  return replaceFileWhole(file, text);
+  std::error_code error;
+  if (replaceFileWhole(file, text, nullptr, &error)) return true;
+  if (problem) *problem = systemErrorText(error);
+  return false;
 }
 
-bool setUpdateCheck(const fs::path& installFolder, bool on) {
-  return writeLauncherConf(installFolder, "update_check", on ? "on" : "off");
+bool setUpdateCheck(const fs::path& installFolder, bool on, std::string* problem) {
+  return writeLauncherConf(installFolder, "update_check", on ? "on" : "off", problem);
 }
 
 }  // namespace tovrik::launcher

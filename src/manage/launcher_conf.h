@@ -13,7 +13,8 @@ namespace tovrik::launcher {
 inline constexpr const char* kLauncherConfName = "launcher.conf";
 
 // The value of the last setting line with the key (compared exactly), or the empty text when there
-// is none or the file cannot be opened.
+// is none or the file cannot be read (a file that is not a regular file is named on standard error
+// once, and never opened in a way that could wait).
 std::string readLauncherConf(const std::filesystem::path& installFolder, const std::string& key);
 
 // The "update_check" switch: on unless the last "update_check" line says "off", "0", "no" or
@@ -24,10 +25,13 @@ bool isUpdateCheckOn(const std::filesystem::path& installFolder);
 // line kept as it was; a new file starts with comment lines explaining the settings. True when
 // launcher.conf was replaced with the new content; on false the old file is untouched. A key or
 // value that the file could not hold as one setting line is refused: a line break in either, or a
-// key that is empty, holds "=", starts with "#" or has blanks at its ends.
-bool writeLauncherConf(const std::filesystem::path& installFolder, const std::string& key, const std::string& value);
+// key that is empty, holds "=", starts with "#" or has blanks at its ends. A launcher.conf that
+// cannot be read (a folder or a named pipe in its place) is left alone. `problem`, when given,
+// receives why it failed: the system's text ("No space left on device") or the reading's.
+bool writeLauncherConf(const std::filesystem::path& installFolder, const std::string& key, const std::string& value,
+                       std::string* problem = nullptr);
 
 // Writes "update_check" as "on" or "off".
-bool setUpdateCheck(const std::filesystem::path& installFolder, bool on);
+bool setUpdateCheck(const std::filesystem::path& installFolder, bool on, std::string* problem = nullptr);
 
 }  // namespace tovrik::launcher

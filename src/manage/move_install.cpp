@@ -6,16 +6,17 @@
 #include <thread>
 #include <vector>
 
-#include "common/replace_file.h"
-#include "common/test_hooks.h"
 #include "common/text.h"
 #include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 #include "platform/self.h"
 #include "platform/system_error.h"
+#include "platform/test_hooks.h"
 
 namespace tovrik::launcher {
 namespace {

@@ -126,8 +126,9 @@ std::string applyShortcutChoices(const fs::path& launcher, const std::vector<Cho
   }
   // The answer is kept even when a shortcut failed: the user did answer, and asking again at every
   // start would not make the folder writable.
-  if (!writeLauncherConf(launcher.parent_path(), "shortcuts", anyChecked ? "added" : "declined"))
-    logLine("the answer couldn't be saved in launcher.conf");
+  std::string problem;
+  if (!writeLauncherConf(launcher.parent_path(), "shortcuts", anyChecked ? "added" : "declined", &problem))
+    logLine("the answer couldn't be saved in launcher.conf: " + withoutFullStop(problem));
   return errors;
 }
 

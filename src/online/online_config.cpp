@@ -4,10 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/replace_file.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "online/online_code.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -87,8 +89,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 OnlineSettings readOnlineSettings(const std::filesystem::path& folder) {
   OnlineSettings settings;
-  std::ifstream file(folder / kOnlineConfName);
-  if (!file) return settings;
+  const std::optional<std::string> bytes = readSettingsFile(folder / kOnlineConfName);
+  if (!bytes) return settings;
+  std::istringstream file(*bytes);
   std::string line;
   while (std::getline(file, line)) {
     if (line.empty() || line[0] == '#') continue;

@@ -1,5 +1,6 @@
 // The parts of the child-process service that every system shares: a captured run within its
 // limits and the hand-over to another program, both built on ChildProcess.
+#include <algorithm>
 #include <thread>
 
 #include "platform/process.h"
@@ -46,6 +47,14 @@ bool runCaptured(const std::filesystem::path& program, const std::vector<std::st
   const Clock::time_point deadline = Clock::now() + limits.timeLimit;
   const std::string tooLong = "no answer within " + durationText(limits.timeLimit) + "; it was stopped";
   std::string stopped;  // why the child was stopped, empty while it is not
+  const bool watched = static_cast<bool>(limits.watch);
+  Clock::time_point nextWatch = Clock::now() + limits.watchEvery;
+  const auto watchSaysStop = [&] {
+    if (!watched || Clock::now() < nextWatch) return false;
+    nextWatch = Clock::now() + limits.watchEvery;
+    stopped = limits.watch();
+    return !stopped.empty();
+  };
   for (;;) {
     std::chrono::milliseconds wait(-1);
     if (timed) {
@@ -56,19 +65,27 @@ bool runCaptured(const std::filesystem::path& program, const std::vector<std::st
       }
       wait = left;
     }
+    if (watched) {
+      const auto untilWatch = std::chrono::ceil<std::chrono::milliseconds>(nextWatch - Clock::now());
+      wait = std::max(std::chrono::milliseconds(1),
+                      wait.count() < 0 ? untilWatch : std::min(wait, untilWatch));
+    }
     if (!child.readOutput(output, wait)) break;
     if (limits.maxOutputBytes > 0 && output.size() > limits.maxOutputBytes) {
       output.resize(limits.maxOutputBytes);
       stopped = "more than " + sizeText(limits.maxOutputBytes) + " of output; it was stopped";
       break;
     }
+    if (watchSaysStop()) break;
   }
-  // A child may close its output and still not end; the time limit covers the wait as well.
-  while (stopped.empty() && timed && !child.poll()) {
-    if (Clock::now() >= deadline) {
+  // A child may close its output and still not end; the time limit and the watch cover the wait
+  // as well.
+  while (stopped.empty() && (timed || watched) && !child.poll()) {
+    if (timed && Clock::now() >= deadline) {
       stopped = tooLong;
       break;
     }
+    if (watchSaysStop()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!stopped.empty()) {

@@ -1,4 +1,5 @@
-// The launcher's whole environment, for rules that look at every variable (the test-run check).
+// The launcher's environment: single variables, and the whole set for rules that look at every
+// variable (the test-run check).
 #pragma once
 
 #include <optional>
@@ -11,6 +12,15 @@ namespace tovrik::launcher {
 // One variable's value in UTF-8 (Windows: read in its wide form, so that no character is lost to
 // the ANSI code page), or none when it is not set.
 std::optional<std::string> environmentVariable(const char* name);
+
+// The value of an environment variable, or the empty text when it is not set.
+inline std::string environmentValue(const char* name) { return environmentVariable(name).value_or(std::string()); }
+
+// True when the variable is set to a non-empty value other than "0" (the test-hook convention).
+inline bool environmentFlag(const char* name) {
+  const std::string value = environmentValue(name);
+  return !value.empty() && value != "0";
+}
 
 // Every variable as name and value, in the order the system keeps them.
 std::vector<std::pair<std::string, std::string>> environmentVariables();

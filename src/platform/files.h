@@ -1,8 +1,13 @@
 // File facts the launcher's rules need beyond what std::filesystem offers.
 #pragma once
 
-#include <filesystem>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tovrik::launcher {
@@ -48,5 +53,56 @@ bool flushFileToDisk(const std::filesystem::path& file, std::error_code& error);
 // new name inside it survives a power cut. A file system that keeps nothing to flush for a folder
 // counts as done.
 bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& error);
+
+// How reading a whole file ended.
+enum class FileRead {
+  Read,      // `bytes` holds the whole file
+  Missing,   // there is no such file
+  NotAFile,  // a folder, a named pipe, a device or a socket stands there: nothing was read from it
+  TooLarge,  // the file holds more than the caller's limit
+  Failed,    // it could not be opened or read to its end: `error` says why
+};
+
+// Reads a whole regular file without ever waiting on it. The path is opened without blocking and
+// checked to be a regular file before a byte is read, so a named pipe, a device or a folder put in
+// a file's place is refused at once instead of holding the launcher (and its window) forever.
+FileRead readRegularFile(const std::filesystem::path& file, std::string& bytes, std::error_code& error,
+                         std::uintmax_t maxBytes = 64u << 20);
+
+// Writes the bytes as the whole file (made or truncated), with the system's own calls so that a
+// failure carries its real error ("No space left on device"). On failure the file may hold part of
+// the bytes: callers write to a temporary name and rename it into place only after success.
+bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, std::error_code& error);
+
+// Why a file could not be read, for messages: "it is not a file (a folder, a pipe or a device
+// stands there)", "it is larger than ...", or the system's text. Empty for Read and Missing.
+std::string fileReadReason(FileRead result, const std::error_code& error, std::uintmax_t maxBytes = 64u << 20);
+
+// Reads a small settings file a person may edit (launcher.conf, online.conf): its bytes, or no value
+// when it is missing or cannot be read. One that cannot be read (a folder, a named pipe or a device
+// in its place, more than 1 MiB, a read error) is named on standard error once per run, so that it
+// is not taken silently for an empty file; `problem`, when given, receives why (empty when missing).
+std::optional<std::string> readSettingsFile(const std::filesystem::path& file, std::string* problem = nullptr);
+
+// A lock other launchers respect, held on a small lock file of its own (made when missing and left
+// in place, since removing it would race with the next taker) for as long as the object lives. The
+// system's own file locks: released when the holder ends in any way, so a killed launcher never
+// leaves it held.
+class ExclusiveFileLock {
+ public:
+  ~ExclusiveFileLock();
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+  // Takes the lock, waiting while another holder has it for at most `patience`. Null with `error`
+  // set when the lock file cannot be made or the lock was not free in time (std::errc::timed_out).
+  static std::unique_ptr<ExclusiveFileLock> take(const std::filesystem::path& lockFile,
+                                                 std::chrono::milliseconds patience, std::error_code& error);
+
+ private:
+  struct Held;
+  explicit ExclusiveFileLock(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
+};
 
 }  // namespace tovrik::launcher

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,21 +34,29 @@ bool runCaptured(const std::filesystem::path& program, const std::vector<std::st
 
 // Bounds for a captured run of a program the launcher does not control.
 struct CaptureLimits {
+  CaptureLimits() = default;
+  CaptureLimits(std::chrono::milliseconds time, size_t outputBytes) : timeLimit(time), maxOutputBytes(outputBytes) {}
+
   std::chrono::milliseconds timeLimit{0};  // 0: no limit
   size_t maxOutputBytes = 0;               // 0: no limit
+  // Asked every `watchEvery` while the child runs (what it writes to the disk, say): a non-empty
+  // answer stops the child, and becomes `error`.
+  std::function<std::string()> watch;
+  std::chrono::milliseconds watchEvery{200};
 };
 
-// runCaptured within limits: a child still running when the time limit passes, or one whose
-// output grows beyond the cap, is killed and waited for. `error` then says
-// "no answer within <time>; it was stopped" or "more than <size> of output; it was stopped", and
-// `output` holds what was read (at most the cap).
+// runCaptured within limits: a child still running when the time limit passes, one whose output
+// grows beyond the cap, or one the watch stops, is killed and waited for. `error` then says
+// "no answer within <time>; it was stopped", "more than <size> of output; it was stopped" or the
+// watch's answer, and `output` holds what was read (at most the cap).
 bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& workingFolder, std::string& output, std::string& error,
                  const CaptureLimits& limits);
 
-// Unpacks a zip archive into the destination folder with the system's tar (bsdtar on Linux).
+// Unpacks a zip archive into the destination folder with the system's tar (bsdtar on Linux),
+// within the limits given (a watch over what it has written, for one).
 bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                std::string& error);
+                std::string& error, const CaptureLimits& limits = {});
 
 // The first executable regular file of that name in the folders of PATH, or an empty path. Empty
 // entries (which would mean the current folder) are skipped.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 
 namespace tovrik::launcher {

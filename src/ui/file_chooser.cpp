@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/shell.h"
 #include "ui/focus_ring.h"
 #include "ui/hub_state.h"

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "disc/disc_search.h"
+#include "platform/environment.h"
 #include "platform/folder_listing.h"
 #include "platform/shell.h"
 

@@ -19,6 +19,7 @@
 #include "disc/disc_image.h"
 #include "imgui.h"
 #include "manage/launcher_conf.h"
+#include "platform/environment.h"
 #include "platform/shell.h"
 #include "ui/artwork.h"
 #include "ui/focus_ring.h"
@@ -27,8 +28,8 @@
 #include "ui/hub_widgets.h"
 #include "ui/style.h"
 #include "ui/text_size.h"
+#include "update/download_archive.h"
 #include "update/release_check.h"
-#include "update/update_from_download.h"
 
 namespace tovrik::launcher {
 namespace {

@@ -10,6 +10,7 @@
 #include "common/status.h"
 #include "common/text.h"
 #include "manage/folder_rules.h"
+#include "platform/environment.h"
 #include "platform/interrupt.h"
 #include "ui/game_controllers.h"
 #include "ui/pixel_font.h"

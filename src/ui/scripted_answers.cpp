@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/text.h"
+#include "platform/environment.h"
 
 namespace tovrik::launcher {
 namespace {

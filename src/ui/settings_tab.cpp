@@ -181,6 +181,11 @@ void drawModelsPage(HubState& hub, const GameSettings& settings, bool busy) {
 }
 
 // Normal, Large or Larger: applied from the next frame on and kept in launcher.conf.
+// The Launcher page's note for a choice that launcher.conf could not keep, with the reason.
+std::string launcherConfNote(const std::string& problem) {
+  return "This choice couldn't be saved in the game's folder (launcher.conf: " + withoutFullStop(problem) + ").";
+}
+
 void drawTextSizeChoice(HubState& hub) {
   ImGui::AlignTextToFramePadding();
   ImGui::TextColored(kCream, "Text size");
@@ -190,10 +195,11 @@ void drawTextSizeChoice(HubState& hub) {
     hub.textSize = size;
     hub.textSizeChanged = true;
     const std::string& folder = hub.config->launcherFolder;
-    if (!folder.empty() && writeLauncherConf(pathFromText(folder), kTextSizeKey, textSizeValue(size))) {
+    std::string problem = "no game folder";
+    if (!folder.empty() && writeLauncherConf(pathFromText(folder), kTextSizeKey, textSizeValue(size), &problem)) {
       hub.settings.launcherNote.clear();
     } else {
-      hub.settings.launcherNote = "This choice couldn't be saved in the game's folder (launcher.conf).";
+      hub.settings.launcherNote = launcherConfNote(problem);
     }
   }
 }
@@ -202,10 +208,11 @@ void drawLauncherPage(HubState& hub) {
   heading(hub, "LAUNCHER");
   ImGui::Dummy(ImVec2(0, 6));
   if (ImGui::Checkbox("Check for a new version when the launcher opens", &hub.updateCheckEnabled)) {
-    if (setUpdateCheck(pathFromText(hub.config->launcherFolder), hub.updateCheckEnabled)) {
+    std::string problem;
+    if (setUpdateCheck(pathFromText(hub.config->launcherFolder), hub.updateCheckEnabled, &problem)) {
       hub.settings.launcherNote.clear();
     } else {
-      hub.settings.launcherNote = "This choice couldn't be saved in the game's folder (launcher.conf).";
+      hub.settings.launcherNote = launcherConfNote(problem);
     }
   }
   drawTextSizeChoice(hub);

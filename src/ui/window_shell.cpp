@@ -20,6 +20,7 @@
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl.h"
+#include "platform/environment.h"
 #include "ui/embedded_resources.h"
 #include "ui/frame_pacer.h"
 #include "ui/navigation_input.h"

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "common/website.h"
 #include "manage/launcher_conf.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/self.h"
@@ -27,7 +28,11 @@ namespace fs = std::filesystem;
 using Kind = JsonValue::Kind;
 
 constexpr const char* kTestAddressPrefix = "http://127.0.0.1:";
-constexpr uintmax_t kMaxReleaseFileBytes = 65536;
+constexpr uintmax_t kMaxReleaseFileBytes = 1048576;
+// What a release file beyond the limit is refused with, whether curl or the size check found it.
+constexpr const char* kReleaseFileTooLarge = "the release file is larger than 1 MiB";
+// curl's exit code for a transfer beyond --max-filesize.
+constexpr int kCurlFileTooLarge = 63;
 constexpr auto kCurlTimeLimit = std::chrono::milliseconds(8000);
 constexpr auto kCurlPollInterval = std::chrono::milliseconds(20);
 constexpr size_t kMaxNotes = 40;
@@ -206,13 +211,14 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
   std::error_code ignored;
   if (*code != 0) {
     fs::remove(part, ignored);
+    if (*code == kCurlFileTooLarge) return fail(error, kReleaseFileTooLarge);
     return fail(error, "curl exit " + std::to_string(*code));
   }
   std::error_code sizeError;
   const uintmax_t size = fs::file_size(part, sizeError);
   if (sizeError || size > kMaxReleaseFileBytes) {
     fs::remove(part, ignored);
-    return fail(error, "too large");
+    return fail(error, kReleaseFileTooLarge);
   }
   std::error_code renameError;
   renamePath(part, destination, renameError);

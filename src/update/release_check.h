@@ -50,9 +50,9 @@ std::string updateUrl();
 // ".part", which is removed on every path; such files older than a minute, left by a launcher
 // that ended during a download, are removed first). Only https addresses, or the local test
 // address, are fetched; curl is killed after 8 seconds (and when the launcher ends) and the file
-// may hold at most 65536 bytes. On failure `error` is a short reason: "only https",
-// "no system folder", "curl.exe is not available", "curl exit N", "too large", or the system's
-// text for a failed rename.
+// may hold at most 1 MiB. On failure `error` is a short reason: "only https", "no system folder",
+// "curl.exe is not available", "curl exit N", "the release file is larger than 1 MiB", or the
+// system's text for a failed rename.
 bool downloadWithCurl(const std::string& address, const std::filesystem::path& destination, std::string& error);
 
 // Checks and reads the release file's text. True with `info` filled; otherwise false with `error`

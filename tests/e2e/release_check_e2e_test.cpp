@@ -146,7 +146,7 @@ TEST_F(ReleaseCheckEndToEnd, GoodFilesOlderAndNewerVersions) {
 
 TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
   std::string oversized = releaseFile("0.3.1");
-  oversized.insert(oversized.size() - 1, ",\"padding\":\"" + std::string(70000, 'p') + "\"");
+  oversized.insert(oversized.size() - 1, ",\"padding\":\"" + std::string(1100000, 'p') + "\"");
   HttpReply unmeasured = answer(200, oversized);
   unmeasured.sendLength = false;
   HttpReply toHttp = answer(302, "");
@@ -169,8 +169,9 @@ TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
        "the download page is not on " + websiteRoot()},
       {answer(404, "missing"), "curl exit 22"},
       {answer(500, "broken"), "curl exit 22"},
-      {answer(200, oversized), "curl exit 63"},  // curl's own limit, from the announced length
-      {unmeasured, "too large"},                    // no length announced: the launcher's own check
+      // curl's own limit, from the announced length, and the launcher's own check without one.
+      {answer(200, oversized), "the release file is larger than 1 MiB"},
+      {unmeasured, "the release file is larger than 1 MiB"},
       {toHttp, "curl exit 1"},                      // redirects may only lead to https
   };
   for (const Case& c : cases) {
@@ -226,7 +227,7 @@ TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSi
     std::string lines;
     for (const std::string& argument :
          {std::string("-q"), std::string("-fsS"), std::string("--max-time"), std::string("5"),
-          std::string("--connect-timeout"), std::string("4"), std::string("--max-filesize"), std::string("65536"),
+          std::string("--connect-timeout"), std::string("4"), std::string("--max-filesize"), std::string("1048576"),
           std::string("--proto"), protocol, std::string("-L"), std::string("--max-redirs"), std::string("2"),
           std::string("--proto-redir"), std::string("=https"), std::string("-A"),
           std::string("ProjectVantrel-launcher"), std::string("-H"), std::string("Accept: application/json"),

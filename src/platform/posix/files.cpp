@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace tovrik::launcher {
 namespace {
@@ -200,6 +202,98 @@ bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& err
   error.clear();
   const std::filesystem::path name = folder.empty() ? std::filesystem::path(".") : folder;
   return flushDescriptor(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true, error);
+}
+
+FileRead readRegularFile(const std::filesystem::path& file, std::string& bytes, std::error_code& error,
+                         std::uintmax_t maxBytes) {
+  bytes.clear();
+  error.clear();
+  // A look first, so that no device is ever opened; the open itself never waits (a named pipe put
+  // there after the look opens at once), and the opened file is asked again.
+  struct stat facts {};
+  if (::stat(file.c_str(), &facts) != 0) {
+    error = lastError();
+    return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
+  }
+  if (!S_ISREG(facts.st_mode)) return FileRead::NotAFile;
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (in.get() < 0) {
+    error = lastError();
+    return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
+  }
+  if (::fstat(in.get(), &facts) != 0) return error = lastError(), FileRead::Failed;
+  if (!S_ISREG(facts.st_mode)) return FileRead::NotAFile;
+  if (static_cast<std::uintmax_t>(facts.st_size) > maxBytes) return FileRead::TooLarge;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return error = lastError(), FileRead::Failed;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
+      bytes.clear();
+      return FileRead::TooLarge;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return FileRead::Read;
+}
+
+bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, std::error_code& error) {
+  error.clear();
+  // Opened without blocking: a named pipe in the file's place fails at once instead of waiting for
+  // a reader.
+  Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (out.get() < 0) return error = lastError(), false;
+  for (size_t written = 0; written < bytes.size();) {
+    const ssize_t put = ::write(out.get(), bytes.data() + written, bytes.size() - written);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return error = lastError(), false;
+    }
+    written += static_cast<size_t>(put);
+  }
+  if (out.close() != 0) return error = lastError(), false;
+  return true;
+}
+
+struct ExclusiveFileLock::Held {
+  int descriptor = -1;
+  ~Held() {
+    if (descriptor >= 0) ::close(descriptor);  // closing the last descriptor releases the lock
+  }
+};
+
+ExclusiveFileLock::ExclusiveFileLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+ExclusiveFileLock::~ExclusiveFileLock() = default;
+
+std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::take(const std::filesystem::path& lockFile,
+                                                           std::chrono::milliseconds patience,
+                                                           std::error_code& error) {
+  error.clear();
+  auto held = std::make_unique<Held>();
+  held->descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (held->descriptor < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return nullptr;
+  }
+  // flock: the lock belongs to this open file, so two takers in one process exclude each other too.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (::flock(held->descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      error = std::error_code(errno, std::generic_category());
+      return nullptr;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = std::make_error_code(std::errc::timed_out);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::unique_ptr<ExclusiveFileLock>(new ExclusiveFileLock(std::move(held)));
 }
 
 }  // namespace tovrik::launcher

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "platform/environment.h"
 
 namespace tovrik::launcher {
 namespace {

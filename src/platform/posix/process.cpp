@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "platform/environment.h"
 
 extern char** environ;
 
@@ -359,7 +360,7 @@ std::filesystem::path systemCurlProgram(std::string& error) {
 }
 
 bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                std::string& error) {
+                std::string& error, const CaptureLimits& limits) {
   const std::filesystem::path tar = systemTarProgram();
   if (tar.empty()) {
     error = "this Linux has no bsdtar (Debian/Ubuntu: sudo apt install libarchive-tools)";
@@ -367,7 +368,7 @@ bool extractZip(const std::filesystem::path& archive, const std::filesystem::pat
   }
   std::string discarded;
   return runCaptured(tar, {"-xf", pathText(archive), "-C", pathText(destination)}, destination, discarded,
-                     error);
+                     error, limits);
 }
 
 }  // namespace tovrik::launcher

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/posix/desktop_rules.h"
 #include "platform/process.h"
 

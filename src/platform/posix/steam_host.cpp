@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/posix/steam_host_rules.h"
 
 namespace tovrik::launcher {

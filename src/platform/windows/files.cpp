@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "platform/windows/owned.h"
 
@@ -146,6 +148,102 @@ bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& err
   }
   ::FlushFileBuffers(handle.get());
   return true;
+}
+
+FileRead readRegularFile(const std::filesystem::path& file, std::string& bytes, std::error_code& error,
+                         std::uintmax_t maxBytes) {
+  bytes.clear();
+  error.clear();
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD reason = ::GetLastError();
+    error = lastError();
+    return reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND ? FileRead::Missing : FileRead::Failed;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::NotAFile;
+  const Handle handle = openFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (!handle) {
+    error = lastError();
+    return FileRead::Failed;
+  }
+  // A device or a pipe reached through the name is no file on a disk.
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return FileRead::NotAFile;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle.get(), &size)) {
+    error = lastError();
+    return FileRead::Failed;
+  }
+  if (static_cast<std::uintmax_t>(size.QuadPart) > maxBytes) return FileRead::TooLarge;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) {
+      error = lastError();
+      bytes.clear();
+      return FileRead::Failed;
+    }
+    if (got == 0) break;
+    if (bytes.size() + got > maxBytes) {
+      bytes.clear();
+      return FileRead::TooLarge;
+    }
+    bytes.append(buffer, got);
+  }
+  return FileRead::Read;
+}
+
+bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, std::error_code& error) {
+  error.clear();
+  Handle out = openFile(file, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (!out) return error = lastError(), false;
+  for (size_t written = 0; written < bytes.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 20));
+    DWORD put = 0;
+    if (!::WriteFile(out.get(), bytes.data() + written, piece, &put, nullptr)) return error = lastError(), false;
+    written += put;
+  }
+  // Closing reports a delayed write error of some file systems.
+  if (!::CloseHandle(out.release())) return error = lastError(), false;
+  return true;
+}
+
+struct ExclusiveFileLock::Held {
+  Handle file;
+};
+
+ExclusiveFileLock::ExclusiveFileLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+// Closing the handle releases the lock.
+ExclusiveFileLock::~ExclusiveFileLock() = default;
+
+std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::take(const std::filesystem::path& lockFile,
+                                                           std::chrono::milliseconds patience,
+                                                           std::error_code& error) {
+  error.clear();
+  auto held = std::make_unique<Held>();
+  held->file = openFile(lockFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (!held->file) {
+    error = lastError();
+    return nullptr;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    OVERLAPPED whole{};
+    if (::LockFileEx(held->file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                     &whole))
+      break;
+    if (::GetLastError() != ERROR_LOCK_VIOLATION) {
+      error = lastError();
+      return nullptr;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = std::make_error_code(std::errc::timed_out);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::unique_ptr<ExclusiveFileLock>(new ExclusiveFileLock(std::move(held)));
 }
 
 }  // namespace tovrik::launcher

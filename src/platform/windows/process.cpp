@@ -431,13 +431,14 @@ std::filesystem::path systemCurlProgram(std::string& error) {
 }
 
 bool extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                std::string& error) {
+                std::string& error, const CaptureLimits& limits) {
   const std::filesystem::path folder = windows::systemFolder();
   if (folder.empty()) return fail(error, "no system folder");
   const std::filesystem::path tar = folder / L"tar.exe";
   if (!windows::isRegularFile(tar)) return fail(error, "this Windows has no tar.exe (Windows 10 1803 or later has it)");
   std::string discarded;
-  return runCaptured(tar, {"-xf", pathText(archive), "-C", pathText(destination)}, destination, discarded, error);
+  return runCaptured(tar, {"-xf", pathText(archive), "-C", pathText(destination)}, destination, discarded, error,
+                     limits);
 }
 
 }  // namespace tovrik::launcher

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/windows/owned.h"
 #include "platform/windows/shell_rules.h"
 #include "platform/windows/wide.h"

@@ -16,6 +16,7 @@
 #include "install/file_table.h"
 #include "install/install_assets.h"
 #include "install/install_layout.h"
+#include "platform/environment.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"

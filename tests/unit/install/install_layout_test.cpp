@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "install/install_layout.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/self.h"
 #include "support/environment_guard.h"

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "manage/folder_rules.h"
 #include "manage/move_install.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/temp_folder.h"
@@ -160,6 +161,25 @@ TEST(RunCapturedWithLimits, StopsAChildThatDoesNotEndOrPrintsTooMuch) {
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(processEnded(pid)) << "the child was left running";
   }
+}
+
+TEST(RunCapturedWithLimits, TheWatchStopsAChildWhenItAnswers) {
+  TempFolder folder;
+  CaptureLimits limits;
+  limits.watchEvery = std::chrono::milliseconds(50);
+  // The child keeps running; the watch stops it once it has made its file.
+  limits.watch = [&] { return std::filesystem::exists(folder.path() / "made") ? std::string("it made its file") : std::string(); };
+  std::string output;
+  std::string error;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(runCaptured(kShell, shellWithPid(folder / "pid", "touch made; exec sleep 30"), folder.path(), output,
+                           error,
+                           limits));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(error, "it made its file");
+  const long pid = waitForPidFile(folder / "pid");
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(processEnded(pid)) << "the child was left running";
 }
 
 TEST(RunCapturedWithLimits, ChildrenWithinTheLimitsRunAsUsual) {

@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "platform/process.h"
+#include "platform/self.h"
 #include "support/environment_guard.h"
 #include "support/system.h"
 #include "support/run_program.h"
@@ -23,6 +24,11 @@ using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 
 constexpr const char* kSteamIdBase = "76561197960265728";
+
+// The temporary name this process writes a new list under.
+fs::path temporaryListOf(const fs::path& list) {
+  return fs::path(list) += ".project-vantrel-new." + std::to_string(currentProcessId());
+}
 
 // A question box that records what it was shown and answers with the first button.
 class ScriptedBox : public QuestionBox {
@@ -457,7 +463,7 @@ TEST_F(AddToSteamTest, AShortcutsEntryThatIsNotAMapIsRefusedAsUnknown) {
     EXPECT_TRUE(box.shown[0].errorStyle) << c.what;
     EXPECT_EQ(readFile(listOf("7")), before) << c.what;
     EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".before-project-vantrel")) << c.what;
-    EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".project-vantrel-new")) << c.what;
+    EXPECT_FALSE(fs::exists(temporaryListOf(listOf("7")))) << c.what;
   }
 }
 
@@ -466,7 +472,7 @@ TEST_F(AddToSteamTest, EveryFailingStepLeavesTheListAsItWas) {
   account("7");
   const fs::path list = listOf("7");
   const fs::path copy = fs::path(list) += ".before-project-vantrel";
-  const fs::path temporary = fs::path(list) += ".project-vantrel-new";
+  const fs::path temporary = temporaryListOf(list);
   const std::string before = listOfFive();
 
   struct Case {
@@ -499,7 +505,8 @@ TEST_F(AddToSteamTest, EveryFailingStepLeavesTheListAsItWas) {
   fs::create_directories(list / "a folder");
   const AddToSteamResult unreadable = add();
   EXPECT_EQ(unreadable.status, AddToSteamStatus::Failed);
-  EXPECT_EQ(unreadable.message, "Steam's list of non-Steam games could not be read (" + pathText(list) + ")");
+  EXPECT_EQ(unreadable.message, "Steam's list of non-Steam games could not be read (" + pathText(list) +
+                                    ": it is not a file (a folder, a pipe or a device stands there))");
 }
 
 // Whether this process may write into a folder without write permission (root may).
@@ -537,12 +544,21 @@ TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWasPosix) {
   fs::permissions(config, readOnly);
   AddToSteamResult result = addShortcutToSteam(steam, false, request);
   EXPECT_EQ(result.status, AddToSteamStatus::Failed);
+  EXPECT_EQ(result.message, "could not lock Steam's list (Permission denied)");
+  EXPECT_EQ(readFile(list), before);
+
+  // With the lock file there (as a launcher that added before leaves it), the copy is what fails.
+  fs::permissions(config, fs::perms::owner_all);
+  writeFile(fs::path(list) += ".project-vantrel-lock", "");
+  fs::permissions(config, readOnly);
+  result = addShortcutToSteam(steam, false, request);
+  EXPECT_EQ(result.status, AddToSteamStatus::Failed);
   EXPECT_EQ(result.message, "could not keep a copy of Steam's list (Permission denied)");
   EXPECT_EQ(readFile(list), before);
 
   fs::permissions(config, fs::perms::owner_all);
   writeFile(fs::path(list) += ".before-project-vantrel", "");
-  writeFile(fs::path(list) += ".project-vantrel-new", "");
+  writeFile(temporaryListOf(list), "");
   fs::permissions(config, readOnly);
   result = addShortcutToSteam(steam, false, request);
   EXPECT_EQ(result.status, AddToSteamStatus::Failed);

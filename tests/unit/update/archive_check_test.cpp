@@ -5,6 +5,7 @@
 #include "support/environment_guard.h"
 #include "support/temp_folder.h"
 #include "unit/update/zip_bytes.h"
+#include "update/download_archive.h"
 #include "update/update_from_download.h"
 
 namespace tovrik::launcher {

@@ -5,7 +5,7 @@
 #include "support/environment_guard.h"
 #include "support/temp_folder.h"
 #include "unit/update/zip_bytes.h"
-#include "update/update_from_download.h"
+#include "update/download_archive.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -125,10 +125,21 @@ TEST_F(UnpackFixture, RefusalsBeforeAnythingIsUnpacked) {
 }
 
 TEST_F(UnpackFixture, SizesThatLieStopTheUnpackingAndLeaveNothing) {
-  // The directory says 10 bytes where 100000 follow: tar stops at the promised size and fails.
+  const std::string holdsMore = "The download couldn't be read (the zip holds more than its directory says)." + kSiteHint;
+  // The directory says 10 bytes where 100000 follow (the local header says 10 too).
   writeFile(root / "lying.zip", zipBytes({{"corvel-launcher.exe", std::string(100000, 'x'), 0100644, 10}}));
   EXPECT_FALSE(unpack(root / "lying.zip"));
-  EXPECT_EQ(message, "The download couldn't be extracted (exit status 1)." + kSiteHint);
+  EXPECT_EQ(message, holdsMore);
+  EXPECT_FALSE(fs::exists(update()));
+
+  // Only the directory understates: the local header names all 100000 bytes.
+  std::string bytes = zipBytes({{"corvel-launcher.exe", std::string(100000, 'x')}});
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  for (const size_t at : {central + 20, central + 24}) bytes.replace(at, 4, std::string("\x0a\0\0\0", 4));
+  writeFile(root / "understated.zip", bytes);
+  EXPECT_FALSE(unpack(root / "understated.zip"));
+  EXPECT_EQ(message, holdsMore);
   EXPECT_FALSE(fs::exists(update()));
 }
 

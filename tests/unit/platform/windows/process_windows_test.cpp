@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/windows/process_rules.h"

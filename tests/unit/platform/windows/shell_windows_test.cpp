@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/windows/shell_rules.h"

@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/self.h"
 #include "platform/steam_host.h"
 #include "platform/windows/process_rules.h"

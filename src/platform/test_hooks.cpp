@@ -1,4 +1,4 @@
-#include "common/test_hooks.h"
+#include "platform/test_hooks.h"
 
 #include <charconv>
 #include <iostream>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/self.h"
 
 namespace tovrik::launcher {

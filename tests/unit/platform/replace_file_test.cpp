@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/replace_file.h"
+#include "platform/replace_file.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
