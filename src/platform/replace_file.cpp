@@ -11,19 +11,27 @@ bool replaceFileWhole(const std::filesystem::path& target, std::string_view byte
   std::filesystem::path part = target;
   part += ".part";
   std::error_code reason;
-  auto failed = [&](const std::filesystem::path& which) {
-    // A folder of the ".part" name was not made here and stays.
+  auto failed = [&](const std::filesystem::path& which, bool removePart) {
     std::error_code ignored;
-    if (!std::filesystem::is_directory(part, ignored)) std::filesystem::remove(part, ignored);
+    if (removePart) std::filesystem::remove(part, ignored);
     if (failedPath) *failedPath = which;
     if (error) *error = reason;
     return false;
   };
-  if (!writeWholeFile(part, bytes, reason)) return failed(part);
+  // A folder, a named pipe or a device of the ".part" name was not made here: it is left alone.
+  std::error_code statusError;
+  const std::filesystem::file_status found = std::filesystem::symlink_status(part, statusError);
+  if (std::filesystem::exists(found) && !std::filesystem::is_regular_file(found) &&
+      !std::filesystem::is_symlink(found)) {
+    reason = std::make_error_code(std::filesystem::is_directory(found) ? std::errc::is_a_directory
+                                                                         : std::errc::file_exists);
+    return failed(part, false);
+  }
+  if (!writeWholeFile(part, bytes, reason)) return failed(part, true);
   // The bytes reach the disk before the new name does: otherwise a power cut just after the rename
   // can leave the target empty on file systems that write names ahead of data.
-  if (!flushFileToDisk(part, reason)) return failed(part);
-  if (!renamePath(part, target, reason)) return failed(target);
+  if (!flushFileToDisk(part, reason)) return failed(part, true);
+  if (!renamePath(part, target, reason)) return failed(target, true);
   // The rename itself lives in the folder. It has happened either way: a failed flush of the
   // folder leaves the new file in place, so it does not make the replacement a failure.
   std::error_code flushError;

@@ -1,4 +1,5 @@
 #include "ui/game_controllers.h"
+#include "ui/sdl_start.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ SDL_JoystickID instanceOf(SDL_GameController* controller) {
 }  // namespace
 
 void GameControllers::open() {
-  if (!started_) started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!started_) started_ = startSdlSubsystems(SDL_INIT_GAMECONTROLLER);
   if (!started_) return;
   // SDL also reports these as added devices; openDevice skips the ones already open.
   for (int i = 0; i < SDL_NumJoysticks(); ++i) openDevice(i);

@@ -26,6 +26,7 @@
 #include "ui/hub_impl.h"
 #include "ui/hub_tabs.h"
 #include "ui/hub_widgets.h"
+#include "ui/sdl_start.h"
 #include "ui/style.h"
 #include "ui/text_size.h"
 #include "update/download_archive.h"
@@ -69,7 +70,7 @@ bool displayAvailable(std::string& error) {
   // complaint about XDG_RUNTIME_DIR before the launcher could say anything.
   if (environmentValue("DISPLAY").empty() && environmentValue("WAYLAND_DISPLAY").empty())
     return fail(error, "no display was found");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
+  if (!startSdlSubsystems(SDL_INIT_VIDEO)) return fail(error, SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string name = driver != nullptr ? driver : "";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -14,6 +14,7 @@
 #include "platform/interrupt.h"
 #include "ui/game_controllers.h"
 #include "ui/pixel_font.h"
+#include "ui/sdl_start.h"
 #include "ui/window_shell.h"
 
 namespace tovrik::launcher {
@@ -309,7 +310,7 @@ InstallerWindow::~InstallerWindow() { impl_->shutDown(); }
 bool InstallerWindow::open(std::string& error) {
   Impl& s = *impl_;
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
+  if (!startSdlSubsystems(SDL_INIT_VIDEO)) return fail(error, SDL_GetError());
   s.videoStarted = true;
 
   // Without display bounds computeScale gives 1: the window is then 760 x 430 pixels.

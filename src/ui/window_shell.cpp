@@ -25,6 +25,7 @@
 #include "ui/frame_pacer.h"
 #include "ui/navigation_input.h"
 #include "ui/scripted_presses.h"
+#include "ui/sdl_start.h"
 #include "ui/style.h"
 #include "ui/texture.h"
 #include "ui/veiled_slides.h"
@@ -351,7 +352,7 @@ bool WindowShell::open(ShellContent& content, std::string& error) {
   s.content = &content;
 
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
+  if (!startSdlSubsystems(SDL_INIT_VIDEO)) return fail(error, SDL_GetError());
   s.videoStarted = true;
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

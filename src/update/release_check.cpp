@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -214,9 +212,16 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
     if (*code == kCurlFileTooLarge) return fail(error, kReleaseFileTooLarge);
     return fail(error, "curl exit " + std::to_string(*code));
   }
+  // What curl left must be a regular file within the limit (a pipe or a folder put there is not).
   std::error_code sizeError;
-  const uintmax_t size = fs::file_size(part, sizeError);
-  if (sizeError || size > kMaxReleaseFileBytes) {
+  const bool regular = fs::is_regular_file(fs::symlink_status(part, sizeError));
+  const uintmax_t size = regular ? fs::file_size(part, sizeError) : 0;
+  if (!regular || sizeError) {
+    fs::remove(part, ignored);
+    return fail(error, "the release file could not be read (" +
+                           (regular ? systemErrorText(sizeError) : fileReadReason(FileRead::NotAFile, {})) + ")");
+  }
+  if (size > kMaxReleaseFileBytes) {
     fs::remove(part, ignored);
     return fail(error, kReleaseFileTooLarge);
   }
@@ -271,12 +276,16 @@ bool fetchRelease(ReleaseInfo& info, std::string& error) {
   std::error_code ignored;
   fs::remove(destination, ignored);
   if (!downloadWithCurl(updateUrl(), destination, error)) return false;
+  // Read without ever waiting: whatever stands at the name now must be the regular file curl wrote.
   std::string text;
-  {
-    std::ifstream in(destination, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::error_code readError;
+  const FileRead read = readRegularFile(destination, text, readError, kMaxReleaseFileBytes);
   fs::remove(destination, ignored);
+  if (read == FileRead::TooLarge) return fail(error, kReleaseFileTooLarge);
+  if (read != FileRead::Read) {
+    const std::string reason = fileReadReason(read, readError, kMaxReleaseFileBytes);
+    return fail(error, "the release file could not be read (" + (reason.empty() ? "it is gone" : reason) + ")");
+  }
   return readReleaseFile(text, info, error);
 }
 

@@ -14,6 +14,7 @@ struct FakeCurl {
   std::filesystem::path argumentsFile;       // when set: gets the arguments, one a line
   std::filesystem::path outputNameFile;      // when set: gets the path given with -o
   std::optional<std::string> body;           // when set: written to the -o path
+  bool outputIsPipe = false;                 // Linux: a named pipe made at the -o path instead
   int exitCode = 0;
 };
 

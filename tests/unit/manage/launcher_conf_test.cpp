@@ -4,6 +4,7 @@
 
 #include "common/build_settings.h"
 #include "common/website.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -118,9 +119,12 @@ TEST(LauncherConf, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(setUpdateCheck(folder / "missing", false));
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 
-  // The rename cannot replace a folder that holds something.
+  // A folder in the file's place is named, and left as it is.
   writeFile(folder / "launcher.conf" / "keep", "x");
-  EXPECT_FALSE(setUpdateCheck(folder.path(), false));
+  std::string problem;
+  EXPECT_FALSE(setUpdateCheck(folder.path(), false, &problem));
+  EXPECT_EQ(problem, "it is not a file (a folder, a pipe or a device stands there)");
+  EXPECT_EQ(readLauncherConf(folder.path(), "update_check"), "");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "launcher.conf"));
   EXPECT_FALSE(std::filesystem::exists(folder / "launcher.conf.part"));
 
@@ -133,6 +137,44 @@ TEST(LauncherConf, AFailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(writeLauncherConf(clean.path(), key, value)) << key << "=" << value;
   }
   EXPECT_EQ(readFile(clean / "launcher.conf"), "shortcuts = added\n");
+}
+
+// A full disk is named: the new file lands on the full device (a link in the place of the
+// temporary file), and the old one stays.
+TEST(LauncherConf, AFullDiskIsNamedPosix) {
+  TempFolder folder;
+  writeFile(folder / "launcher.conf", "update_check = on\n");
+  std::filesystem::create_symlink("/dev/full", folder / "launcher.conf.part");
+  std::string problem;
+  EXPECT_FALSE(writeLauncherConf(folder.path(), "text_size", "large", &problem));
+  EXPECT_EQ(problem, "No space left on device");
+  EXPECT_EQ(readFile(folder / "launcher.conf"), "update_check = on\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "launcher.conf.part")));
+}
+
+// A named pipe or a device in the file's place is refused at once, never waited on.
+TEST(LauncherConf, APipeOrADeviceIsRefusedWithoutWaitingPosix) {
+  TempFolder folder;
+  const std::filesystem::path file = folder / "launcher.conf";
+  tovrik::testing::makeNamedPipe(file);
+  std::string value = "unread";
+  std::string problem;
+  bool written = true;
+  EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({file}, [&] {
+    value = readLauncherConf(folder.path(), "update_check");
+    written = setUpdateCheck(folder.path(), false, &problem);
+  }));
+  EXPECT_EQ(value, "");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(problem, "it is not a file (a folder, a pipe or a device stands there)");
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
+
+  // A device that never ends (a link to /dev/zero) is not read either.
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("/dev/zero", file);
+  EXPECT_TRUE(isUpdateCheckOn(folder.path()));
+  EXPECT_FALSE(setUpdateCheck(folder.path(), false, &problem));
+  EXPECT_EQ(problem, "it is not a file (a folder, a pipe or a device stands there)");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "online/online_code.h"
 #include "online/online_config.h"
 #include "support/environment_guard.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -354,6 +355,38 @@ TEST(SendReplyCode, FailuresLeaveNoPartFile) {
     EXPECT_EQ(error, "Could not write " + (install / "online_reply_in.txt.part").string() + ".");
     EXPECT_TRUE(fs::is_directory(install / "online_reply_in.txt.part"));
   }
+}
+
+// Named pipes where online.conf or the reply code's files are: refused at once, never waited on,
+// and a pipe in the temporary file's place is left as it was.
+TEST(OnlineFiles, APipeIsRefusedWithoutWaitingPosix) {
+  TempFolder install;
+  const fs::path conf = install / "online.conf";
+  const fs::path replyPart = install / "online_reply_in.txt.part";
+  tovrik::testing::makeNamedPipe(conf);
+  tovrik::testing::makeNamedPipe(replyPart);
+  OnlineSettings settings;
+  settings.hostPort = 1;
+  bool sent = true;
+  std::string error;
+  EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({conf, replyPart}, [&] {
+    settings = readOnlineSettings(install.path());
+    sent = sendReplyCode(install.path(), encodeOnlineCode(replyCode()), error);
+  }));
+  EXPECT_EQ(settings.hostPort, OnlineSettings{}.hostPort);
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(error, "Could not write " + replyPart.string() + ".");
+  EXPECT_TRUE(fs::is_fifo(replyPart));
+  EXPECT_FALSE(fs::exists(install / "online_reply_in.txt"));
+
+  // A pipe in the hand-over file's own place is replaced whole, not written into.
+  fs::remove(replyPart);
+  tovrik::testing::makeNamedPipe(install / "online_reply_in.txt");
+  EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({install / "online_reply_in.txt"}, [&] {
+    sent = sendReplyCode(install.path(), encodeOnlineCode(replyCode()), error);
+  }));
+  EXPECT_TRUE(sent) << error;
+  EXPECT_TRUE(fs::is_regular_file(install / "online_reply_in.txt"));
 }
 
 }  // namespace
