@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,54 @@ bool isDeviceName(std::string_view name) {
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
   return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' &&
          base[3] <= '9';
+}
+
+// The entry's raw name in the string table, or no value when it runs off the table's end.
+std::optional<std::string_view> rawEntryName(const std::vector<std::uint8_t>& table, std::uint64_t stringTable,
+                                             const FstEntry& entry) {
+  const std::uint64_t nameStart = stringTable + entry.nameOffset;
+  const auto* tableEnd = table.data() + table.size();
+  const auto* nameBegin = nameStart < table.size() ? table.data() + nameStart : tableEnd;
+  const auto* nameEnd = std::find(nameBegin, tableEnd, std::uint8_t{0});
+  if (nameBegin == tableEnd || nameEnd == tableEnd) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(nameBegin), static_cast<std::size_t>(nameEnd - nameBegin));
+}
+
+// Whether the folder's file system takes names that differ only in letter case for one name
+// (Windows' and macOS's do, most Linux ones do not): asked by making a probe file and looking for
+// it under the other case.
+bool foldsLetterCase(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = folder / ".Case-Probe";
+  std::error_code ignored;
+  { std::ofstream made(probe, std::ios::binary); }
+  const bool folds = std::filesystem::exists(folder / ".case-probe", ignored) &&
+                     std::filesystem::exists(probe, ignored);
+  std::filesystem::remove(probe, ignored);
+  return folds;
+}
+
+// The first entry that names what an earlier entry of the same folder already named, compared as
+// the target's file system compares names: its path below the target, or no value. Extracting
+// both would write the second over the first (or into it), and silently lose data.
+std::optional<std::string> nameGivenTwice(const std::vector<FstEntry>& entries, const std::vector<std::uint8_t>& table,
+                                          bool foldCase) {
+  const std::uint64_t stringTable = entries.size() * kEntrySize;
+  struct Folder {
+    std::uint32_t endIndex;
+    std::string relative;
+    std::set<std::string> names;
+  };
+  std::vector<Folder> folders = {{static_cast<std::uint32_t>(entries.size()), "", {}}};
+  for (std::uint32_t i = 1; i < entries.size(); ++i) {
+    while (folders.size() > 1 && folders.back().endIndex <= i) folders.pop_back();
+    const std::optional<std::string_view> raw = rawEntryName(table, stringTable, entries[i]);
+    if (!raw || !isSafeDiscName(*raw)) return std::nullopt;  // refused as unsafe by the extraction itself
+    const std::string name = discNameText(*raw);
+    const std::string relative = folders.back().relative.empty() ? name : folders.back().relative + "/" + name;
+    if (!folders.back().names.insert(foldCase ? asciiLower(name) : name).second) return relative;
+    if (entries[i].isDirectory) folders.push_back({entries[i].word8, relative, {}});
+  }
+  return std::nullopt;
 }
 
 struct OpenFolder {
@@ -295,6 +345,8 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
   std::error_code created;
   std::filesystem::create_directories(target, created);
   if (created) return fail(error, "Could not create the game data folder: " + systemMessage(created));
+  if (const auto twice = nameGivenTwice(entries, table, foldsLetterCase(target)))
+    return fail(error, "The disc's file table names " + *twice + " twice in one folder.");
 
   const std::uint64_t stringTable = count * kEntrySize;
   const auto total = static_cast<std::uint32_t>(count - 1);
@@ -307,15 +359,11 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
     if (!entry.isDirectory) writer.readAhead(entry);
     if (!writer.settle(error)) return false;
 
-    const std::uint64_t nameStart = stringTable + entry.nameOffset;
-    const auto* tableEnd = table.data() + table.size();
-    const auto* nameBegin = nameStart < table.size() ? table.data() + nameStart : tableEnd;
-    const auto* nameEnd = std::find(nameBegin, tableEnd, std::uint8_t{0});
-    const std::string_view rawName(reinterpret_cast<const char*>(nameBegin), static_cast<std::size_t>(nameEnd - nameBegin));
-    if (nameBegin == tableEnd || nameEnd == tableEnd || !isSafeDiscName(rawName)) {
+    const std::optional<std::string_view> rawName = rawEntryName(table, stringTable, entry);
+    if (!rawName || !isSafeDiscName(*rawName)) {
       return fail(error, "The disc's file table contains an unsafe or invalid file name.");
     }
-    const std::string name = discNameText(rawName);
+    const std::string name = discNameText(*rawName);
     const std::filesystem::path path = folders.back().path / pathFromText(name);
     const std::filesystem::path relative = folders.back().relative / pathFromText(name);
     if (onEntry) onEntry(i, total, pathText(relative));

@@ -211,14 +211,51 @@ TEST(FileTable, DamagedTablesNeverWriteOutsideTheTarget) {
   }
 }
 
-TEST(FileTable, NameClashesAreReportedNotMerged) {
+// Whether the folder's file system takes "X" and "x" for one name (Windows does; Linux mostly not).
+bool foldsCase(const std::filesystem::path& folder) {
+  writeFile(folder / "Probe", "");
+  const bool folds = std::filesystem::exists(folder / "probe");
+  std::filesystem::remove(folder / "Probe");
+  return folds;
+}
+
+// A name given twice in one folder (as a file, a folder or both) is refused before anything is
+// written: extracted, the second would land on the first and one file's data would be lost.
+TEST(FileTable, ANameGivenTwiceInOneFolderIsRefusedBeforeAnythingIsWritten) {
   TempFolder folder;
-  std::string error;
-  // A folder where a file of that name was already written, and a file where a folder is.
-  EXPECT_FALSE(extractBytes(buildDisc({{1, "x", false, "1"}, {1, "x", true, ""}}), folder / "a", error));
-  EXPECT_EQ(error.rfind("Could not create " + (folder / "a" / "x").string() + ": ", 0), 0u) << error;
-  EXPECT_FALSE(extractBytes(buildDisc({{1, "x", true, ""}, {1, "x", false, "1"}}), folder / "b", error));
-  EXPECT_EQ(error, "Could not write " + (folder / "b" / "x").string() + ".");
+  const bool folds = foldsCase(folder.path());
+  struct Case {
+    const char* what;
+    std::vector<DiscNode> nodes;
+    std::string twice;  // empty: extracted
+  };
+  const std::vector<Case> cases = {
+      {"a file three times", {{1, "a.bin", false, "1"}, {1, "a.bin", false, "2"}, {1, "a.bin", false, "3"}}, "a.bin"},
+      {"a file, then a folder", {{1, "x", false, "1"}, {1, "x", true, ""}}, "x"},
+      {"a folder, then a file", {{1, "x", true, ""}, {1, "x", false, "1"}}, "x"},
+      {"deeper down",
+       {{1, "dir", true, ""}, {2, "one", false, "1"}, {2, "sub", true, ""}, {3, "one", false, "2"}, {2, "one", false, "3"}},
+       "dir/one"},
+      {"the same name in two folders", {{1, "a", true, ""}, {2, "f", false, "1"}, {1, "b", true, ""}, {2, "f", false, "2"}},
+       ""},
+      {"names that differ in case only", {{1, "Opening.bnr", false, "1"}, {1, "opening.bnr", false, "2"}},
+       folds ? "opening.bnr" : ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path target = folder / c.what;
+    std::string error;
+    const bool extracted = extractBytes(buildDisc(c.nodes), target, error);
+    if (c.twice.empty()) {
+      EXPECT_TRUE(extracted) << error;
+      continue;
+    }
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(error, "The disc's file table names " + c.twice + " twice in one folder.");
+    std::vector<std::filesystem::path> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(target)) written.push_back(entry.path());
+    EXPECT_EQ(written, std::vector<std::filesystem::path>{});
+  }
 }
 
 // An image that ends before a file's data does (the stream holds less than the disc size it
