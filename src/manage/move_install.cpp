@@ -144,7 +144,17 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
       // A pipe or a device is no file of an installation (and opening a pipe would wait forever).
       if (!step) step = std::make_error_code(std::errc::not_supported);
     } else if (!step) {
-      copyFile(source, target, step);
+      // Under a temporary name first, renamed once whole, as the finishing step of an install does:
+      // a copy stopped at any moment never leaves a partial file under its own name.
+      fs::path partial = target;
+      partial += ".part";
+      if (!copyFile(source, partial, step) && !step) step = std::make_error_code(std::errc::io_error);
+      if (!step) killPoint("move:written " + pathText(target.filename()));
+      if (!step) renamePath(partial, target, step);
+      if (step) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+      }
     }
   };
   std::vector<fs::path> last;

@@ -59,9 +59,11 @@ using FileCopy = std::function<bool(const std::filesystem::path& source, const s
 // The copy of the worker (steps after a failed rename): every entry below `from` is copied to the
 // same place below `to`, links as links; on any failure `to` is removed again and `from` is never
 // touched. While it runs `to` holds the unfinished-move marker (folder_rules.h), and the files that
-// make a folder an installation are copied last. A stop request (platform/interrupt.h), looked at
-// between entries, ends it with kMoveCancelled. The kill point "move:entry-copied" follows every
-// entry. Exposed so that the copy can be exercised without a second volume.
+// make a folder an installation are copied last. Each file is copied to NAME.part beside its place
+// and renamed once whole, so no file under its own name is ever partial. A stop request
+// (platform/interrupt.h), looked at between entries, ends it with kMoveCancelled. The kill point
+// "move:written NAME" follows the copy of each file NAME before its rename, and "move:entry-copied"
+// every entry. Exposed so that the copy can be exercised without a second volume.
 void copyInstallFolder(MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to,
                        const FileCopy& copyFile = copyFileContents);
 

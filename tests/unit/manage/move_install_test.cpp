@@ -213,7 +213,11 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
       {"an empty folder", root / "new", root / "new"},
       {"a folder with other things", root / "games", root / "games" / "Project Vantrel"},
   };
-  for (const Case& c : cases) {
+  // Killed between entries, and inside the copy of the launcher's own file (after its bytes were
+  // written, before the rename).
+  const std::vector<std::string> killPoints = {"move:entry-copied#4", "move:written corvel-launcher.exe"};
+  for (const Case& c : cases) for (const std::string& killAt : killPoints) {
+    SCOPED_TRACE(killAt);
     // An extraction a killed install left in the installation goes too, rather than travel with it.
     const fs::path extraction = from / ("assets.partial." + std::to_string(ended));
     writeFile(extraction / "dataDir" / "half.bin", "x");
@@ -226,7 +230,7 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
     {
       EnvironmentGuard environment{{kChildFrom, from.string()},
                                    {kChildTo, target.string()},
-                                   {"CORVEL_LAUNCHER_TEST_KILL_AT", "move:entry-copied#4"}};
+                                   {"CORVEL_LAUNCHER_TEST_KILL_AT", killAt}};
       ChildOptions options;
       options.program = runningExecutablePath();
       options.arguments = {"--gtest_filter=MoveInstall.AMoveKilledMidCopyIsReplacedByTheNextOne"};
@@ -238,7 +242,7 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
     while (child.readOutput(output, std::chrono::milliseconds(500))) {
     }
     EXPECT_EQ(child.wait(), 137) << output;
-    EXPECT_NE(output.find("kill point: move:entry-copied\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kill point: " + killAt.substr(0, killAt.find('#')) + "\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("CHILD-END"), std::string::npos) << output;
 
     // What the killed copy left: its marker and part of the tree, but none of the files that make
@@ -248,6 +252,14 @@ TEST(MoveInstall, AMoveKilledMidCopyIsReplacedByTheNextOne) {
     EXPECT_FALSE(looksLikeInstall(target)) << c.what;
     EXPECT_FALSE(fs::exists(target / "corvel.exe")) << c.what;
     EXPECT_FALSE(fs::exists(target / "assets" / ".tovrik-assets")) << c.what;
+    // Nothing under its own name is partial: a file is there whole or only under its temporary name.
+    if (fs::exists(target / "corvel-launcher.exe")) {
+      EXPECT_EQ(readFile(target / "corvel-launcher.exe"), "launcher");
+    }
+    if (killAt.starts_with("move:written")) {
+      EXPECT_FALSE(fs::exists(target / "corvel-launcher.exe")) << c.what;
+      EXPECT_EQ(readFile(target / "corvel-launcher.exe.part"), "launcher") << c.what;
+    }
 
     // Picking the same folder again gives the same place, not a folder inside the half copy, and
     // the move replaces the half copy.
