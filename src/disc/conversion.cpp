@@ -1,8 +1,13 @@
 #include "disc/conversion.h"
 
+#include <charconv>
 #include <chrono>
+#include <iostream>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/file_facts.h"
 #include "common/status.h"
@@ -10,6 +15,7 @@
 #include "platform/environment.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
+#include "platform/self.h"
 #include "platform/system_error.h"
 
 namespace tovrik::launcher {
@@ -60,6 +66,45 @@ fs::path findConverter(const fs::path& launcherFolder) {
   return {};
 }
 
+namespace {
+
+constexpr std::string_view kConversionFolderPrefix = "corvel-disc-p";
+
+// The process id in a conversion folder's name ("corvel-disc-p<id>-<random>"), or no value for a
+// name of another form (also the folders of launchers that did not name their process).
+std::optional<long> conversionOwner(const std::string& name) {
+  if (!name.starts_with(kConversionFolderPrefix)) return std::nullopt;
+  const std::string_view rest = std::string_view(name).substr(kConversionFolderPrefix.size());
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 18) return std::nullopt;
+  long id = 0;
+  const auto [end, problem] = std::from_chars(rest.data(), rest.data() + dash, id);
+  if (problem != std::errc() || end != rest.data() + dash) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+void removeAbandonedConversions(const fs::path& temporaryFolder) {
+  std::error_code error;
+  std::vector<fs::path> abandoned;
+  for (fs::directory_iterator it(temporaryFolder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    if (!it->is_directory(kind) || it->is_symlink(kind)) continue;
+    const std::optional<long> owner = conversionOwner(pathText(it->path().filename()));
+    // A folder whose process still runs belongs to another launcher converting right now.
+    if (owner && !processIsRunning(*owner)) abandoned.push_back(it->path());
+  }
+  for (const fs::path& folder : abandoned) {
+    std::error_code failed;
+    fs::remove_all(folder, failed);
+    if (failed) continue;
+    std::cout << "convert: removed the temporary folder " << quotedPath(folder)
+              << " left by a conversion that was stopped\n";
+    std::cout.flush();
+  }
+}
+
 bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& image, const Converter& converter,
                            std::string& error) {
   conversion.clear();
@@ -69,10 +114,13 @@ bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& imag
   const fs::path base = fs::temp_directory_path(systemError);
   if (systemError) return fail(error, "Could not find the temporary folder: " + systemErrorText(systemError));
 
+  removeAbandonedConversions(base);
+  // The folder's name carries this process's id, so that a later run can tell it was left by a
+  // conversion that ended with its launcher.
   std::random_device randomSource;
   for (int attempt = 0; attempt < 16 && conversion.folder.empty(); ++attempt) {
-    const fs::path candidate =
-        base / ("corvel-disc-" + std::to_string(randomSource()) + "-" + std::to_string(randomSource()));
+    const fs::path candidate = base / (std::string(kConversionFolderPrefix) + std::to_string(currentProcessId()) + "-" +
+                                       std::to_string(randomSource()));
     std::error_code createError;
     if (fs::create_directory(candidate, createError)) {
       conversion.folder = candidate;

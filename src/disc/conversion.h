@@ -28,14 +28,20 @@ struct TemporaryConversion {
 using Converter =
     std::function<bool(const std::filesystem::path& image, const std::filesystem::path& iso, std::string& error)>;
 
+// Removes the conversion folders in the temporary folder whose process no longer runs, saying so on
+// standard output; a folder of a launcher that still runs is left alone.
+void removeAbandonedConversions(const std::filesystem::path& temporaryFolder);
+
 // The image's lower-cased extension is ".rvz", ".wia" or ".gcz".
 bool needsConversion(const std::filesystem::path& image);
 
 // The converter beside the launcher, else on the search path; an empty path when there is none.
 std::filesystem::path findConverter(const std::filesystem::path& launcherFolder);
 
-// Converts the image into a fresh private folder under the temporary folder. An image that needs
-// no conversion succeeds at once and leaves the record empty.
+// Converts the image into a fresh private folder under the temporary folder, named
+// "corvel-disc-p<process id>-<random>". The folders of conversions whose launcher has ended (killed
+// with it, or by a power cut) are removed first, each with a "convert: removed ..." line. An image
+// that needs no conversion succeeds at once and leaves the record empty.
 bool convertToTemporaryIso(TemporaryConversion& conversion, const std::filesystem::path& image,
                            const Converter& converter, std::string& error);
 

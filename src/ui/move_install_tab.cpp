@@ -3,9 +3,11 @@
 #include "ui/move_install_tab.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/text.h"
 #include "manage/folder_rules.h"
+#include "platform/self.h"
 #include "platform/shell.h"
 #include "ui/hub_state.h"
 #include "ui/hub_tabs.h"
@@ -51,6 +53,12 @@ void followMoveJob(MoveTabState& tab, const fs::path& installFolder, const std::
   const std::int32_t state = tab.moveJob->state.load();
   if (state == MoveJob::Failed) {
     tab.moveMessage = tab.moveJob->errorText();
+    if (tab.moveByTest) {
+      // A scripted move ends the run with the failure, as a finished one ends it with code 5.
+      std::printf("move: failed: %s\n", tab.moveMessage.c_str());
+      std::fflush(stdout);
+      exitProcess(1);
+    }
     tab.moveJob.reset();
     tab.moveByTest = false;
   } else if (state == MoveJob::Done) {

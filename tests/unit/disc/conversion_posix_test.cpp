@@ -6,8 +6,11 @@
 #include <string>
 
 #include "disc/conversion.h"
+#include "common/text.h"
 #include "platform/interrupt.h"
+#include "platform/self.h"
 #include "support/environment_guard.h"
+#include "support/process_ids.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -99,6 +102,36 @@ TEST(ConvertToTemporaryIso, FailuresLeaveNoFolderBehind) {
   EXPECT_EQ(error, "converter said no");
   EXPECT_TRUE(conversion.folder.empty());
   EXPECT_TRUE(fs::is_empty(root.path()));
+}
+
+// A conversion killed with its launcher leaves its folder (up to a whole disc); the next run that
+// converts removes it and says so, and leaves alone the folder of a launcher that still runs.
+TEST(ConvertToTemporaryIso, FoldersOfEndedConversionsAreSwept) {
+  TempFolder root;
+  EnvironmentGuard env{{"TMPDIR", root.path().string()}};
+  const long ended = testing::endedProcessId();
+  ASSERT_GT(ended, 0);
+  const fs::path abandoned = root / ("corvel-disc-p" + std::to_string(ended) + "-77");
+  const fs::path live = root / ("corvel-disc-p" + std::to_string(currentProcessId()) + "-78");
+  const fs::path otherForm = root / "corvel-disc-123-456";
+  for (const fs::path& folder : {abandoned, live, otherForm}) writeFile(folder / "disc.iso", "half a disc");
+
+  const Converter writesIso = [](const fs::path&, const fs::path& iso, std::string&) {
+    writeFile(iso, "converted");
+    return true;
+  };
+  TemporaryConversion conversion;
+  std::string error;
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(convertToTemporaryIso(conversion, root / "game.rvz", writesIso, error)) << error;
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "convert: removed the temporary folder " + quotedPath(abandoned) +
+                                                          " left by a conversion that was stopped\n");
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(live / "disc.iso"));
+  EXPECT_TRUE(fs::exists(otherForm / "disc.iso"));
+  EXPECT_EQ(conversion.folder.filename().string().rfind("corvel-disc-p" + std::to_string(currentProcessId()) + "-", 0),
+            0u);
+  conversion.clear();
 }
 
 ConverterWatch ticking(int& ticks) {
