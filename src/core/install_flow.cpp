@@ -79,296 +79,359 @@ int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, 
                         runningFromInstall);
 }
 
-int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, std::unique_ptr<InstallerUi> ui,
-                   HubInterface* hub, bool playNow, bool runningFromInstall, const InstallFlowServices& services) {
-  fs::path discImage = options.discImage;
-  fs::path installFolder = options.installFolder;
-  fs::path converter = options.converterProgram;
-  TemporaryConversion conversion;
-  const InstallerUi::PathPicker pickDiscImage = [] { return pathText(chooseDiscImage()); };
-  const InstallerUi::PathPicker pickInstallFolder = [] { return pathText(pickFolder("Choose the install folder")); };
+namespace {
 
-  for (;;) {
-    conversion.clear();
-    std::string error;
-    // Held from the conversion to the end of the extraction: Ctrl-C and the window's close then
-    // only ask the work to stop, so that it removes what it made before the launcher goes.
-    std::optional<InterruptScope> stoppable;
-    // A failure offers the setup again through the window; without one the flow ends with 1.
-    // The temporary conversion goes first; ending the scope then ends the process when a signal
-    // stopped the work. A close of the window stopped it when the request is still pending.
-    auto failed = [&](const std::string& message) {
-      conversion.clear();
-      const bool wasStoppable = stoppable.has_value();
-      stoppable.reset();
-      if (wasStoppable && interruptRequested()) {
-        clearInterrupt();
-        if (ui) return reportInstallError(ui.get(), kCancelled);
-      }
-      return reportInstallError(ui.get(), message);
-    };
+// One run of the install flow, step by step. Each step says how the flow goes on: to the next
+// step, back to the setup (a failure the window's user chose to correct), or to its end with
+// `exitCode`.
+class InstallRun {
+ public:
+  enum class Next { GoOn, Again, End };
 
-    // 1. The paths.
-    if (!playNow) {
-      if (options.installFolderGiven) {
-        installFolder = options.installFolder.empty() ? defaultInstallFolder() : options.installFolder;
-      } else if (ui || hasDialogs()) {
-        if (!ui) {
-          ui = services.openInstallerWindow ? services.openInstallerWindow(error) : nullptr;
-          if (!ui) {
-            std::cerr << "Could not open the installer: " << error << "\n";
-            return 1;
-          }
-        }
-        std::string chosenImage;
-        std::string chosenFolder;
-        if (!ui->chooseInstall(pickDiscImage, pickInstallFolder, chosenImage, chosenFolder)) {
-          if (hub && hub->playRequested() && runningFromInstall) {
-            ui.reset();
-            launchGame(launcherFolder, launcherFolder / "corvel.exe");
-          }
-          if (hub && hub->updateRequested() && services.runUpdate) {
-            services.runUpdate(*hub, launcherFolder, runningFromInstall);
-          }
-          return 0;
-        }
-        discImage = pathFromText(chosenImage);
-        installFolder = pathFromText(chosenFolder);
-      } else {
-        if (!stdinIsTerminal()) {
-          std::cerr << "The graphical installer needs Zenity or KDialog.\n"
-                       "Install zenity (Debian/Ubuntu: sudo apt install zenity; Arch: sudo pacman -S zenity)\n"
-                       "or run corvel-launcher from a terminal to use the text installer.\n";
-          return 1;
-        }
-        discImage = promptDiscImage();
-        if (discImage.empty()) {
-          std::cerr << "No disc image was chosen.\n";
-          return 1;
-        }
-        const fs::path defaultFolder = defaultInstallFolder();
-        const std::string answer = promptLine("Install folder [" + pathText(defaultFolder) + "]: ");
-        installFolder = answer.empty() ? defaultFolder : pathFromText(answer);
-      }
+  InstallRun(const StartOptions& options, const fs::path& launcherFolder, std::unique_ptr<InstallerUi> ui,
+             HubInterface* hub, bool playNow, bool runningFromInstall, const InstallFlowServices& services)
+      : options_(options),
+        launcherFolder_(launcherFolder),
+        ui_(std::move(ui)),
+        hub_(hub),
+        playNow_(playNow),
+        runningFromInstall_(runningFromInstall),
+        services_(services),
+        discImage_(options.discImage),
+        installFolder_(options.installFolder),
+        converter_(options.converterProgram) {}
+
+  int run() {
+    for (;;) {
+      conversion_.clear();
+      stoppable_.reset();
+      const Next next = attempt();
+      if (next == Next::End) return exitCode_;
     }
-    // 2. Playing uses the installation the launcher runs from.
-    if (playNow) installFolder = launcherFolder;
+  }
 
+ private:
+  // The whole flow once; Again when a failure sends the user back to the setup.
+  Next attempt() {
+    if (!playNow_) {
+      if (const Next next = choosePaths(); next != Next::GoOn) return next;
+    } else {
+      installFolder_ = launcherFolder_;  // playing uses the installation the launcher runs from
+    }
     bool justInstalled = false;
-    // 3. Data already there: only the finishing step runs.
-    if (!hasGameData(installFolder)) {
-      if (ui) ui->setNote("");
-
-      // 5. The disc image.
-      if (discImage.empty()) {
-        if (hasDialogs()) discImage = chooseDiscImage();
-        if (discImage.empty() && stdinIsTerminal()) discImage = promptDiscImage();
-        if (discImage.empty()) {
-          if (ui) return 0;
-          std::cerr << "No disc image was chosen.\n";
-          return 1;
-        }
-      }
-      fs::path image = discImage;
-      // A close left over from earlier work (the update's progress screen) is not meant for this.
-      clearInterrupt();
-      stoppable.emplace();
-
-      // 6. Compressed images become a temporary ISO first, unless their first bytes already show
-      // that they hold no supported GameCube disc (the converter may never end on such an image).
-      if (needsConversion(image)) {
-        if (!checkBeforeConversion(image, error)) {
-          if (failed(error)) continue;
-          return 1;
-        }
-        if (converter.empty()) converter = findConverter(launcherFolder);
-        if (converter.empty() && ui) converter = chooseDolphinTool();
-        if (converter.empty()) {
-          if (failed("Compressed images need dolphin-tool from a Dolphin installation. Choose it when prompted, or "
-                     "select an ISO/GCM. For command-line installs, use --dolphin-tool PATH."))
-            continue;
-          return 1;
-        }
-        auto showConverting = [&] {
-          if (ui) ui->progress(101, "Preparing a temporary ISO", "Converting disc");
-        };
-        showConverting();
-        std::cout << "Converting the disc to a temporary ISO...\n";
-        std::cout.flush();
-        ConverterWatch watch;
-        watch.onTick = showConverting;
-        watch.stallLimit = converterStallLimit();
-        const Converter convert = [&](const fs::path& in, const fs::path& out, std::string& convertError) {
-          return runConverter(converter, in, out, watch, convertError);
-        };
-        if (!convertToTemporaryIso(conversion, image, convert, error)) {
-          converter.clear();  // the next attempt looks for a converter again
-          if (failed(error)) continue;
-          return 1;
-        }
-        image = conversion.isoPath;
-      }
-
-      // 7. Only the forms the reader understands.
-      const std::string extension = asciiLower(pathText(image.extension()));
-      if (extension != ".iso" && extension != ".gcm" && extension != ".ciso") {
-        if (failed("Choose an ISO, GCM or CISO (NKit) image, or an RVZ/WIA/GCZ with dolphin-tool available.")) continue;
-        return 1;
-      }
-
-      // 8. Open and describe.
-      DiscImageInfo info;
-      if (!openDiscImage(image, info, error)) {
-        if (failed(error)) continue;
-        return 1;
-      }
-      std::cout << "Disc image: " << describeDiscImage(info) << "\n";
-      std::cout.flush();
-
-      // 9. Identify.
-      DiscHeader header;
-      if (!readDiscHeader(image, header, error) || !identifyDisc(header, error)) {
-        if (failed(error)) continue;
-        return 1;
-      }
-
-      // 10. The package must hold the game build for this disc.
-      const KnownDisc* known = findKnownDisc(header);
-      const std::string variant = known ? known->variant : std::string(kDefaultVariant);
-      if (packagedGameBuild(launcherFolder, variant).empty()) {
-        if (failed(missingGameMessage(variant))) continue;
-        return 1;
-      }
-
-      // 11. Integrity. A CISO shorter than its own block map is refused whatever the options:
-      // skipping the reference check must not install zeros in place of the missing tail.
-      if (info.isCiso && info.cisoCutShort) {
-        if (failed("This disc image is incomplete: it is " + std::to_string(info.fileSize) +
-                   " bytes, and its own block map needs " + std::to_string(info.requiredFileSize) +
-                   ". It was probably cut short while copying or downloading. Copy it again from the original."))
-          continue;
-        return 1;
-      }
-      if (!options.skipVerify) {
-        if (!info.isCiso && !info.isNkit && known != nullptr && known->referenceDigest.empty()) {
-          // A build without this disc's reference digest checks the disc by its structure.
-          if (!checkDiscStructure(image, error)) {
-            if (failed(error)) continue;
-            return 1;
-          }
-          std::cout << "No reference digest for " << known->name
-                    << " in this build: structure checked, every extracted file is verified.\n";
-          std::cout.flush();
-          if (ui) {
-            ui->setNote(noReferenceNote(*known));
-            ui->progress(101, "", "Checked the disc's structure (no reference digest)");
-          }
-        } else if (!info.isCiso && !info.isNkit) {
-          if (ui) {
-            ui->progress(0, "", "Checking disc");
-          } else {
-            std::cout << "Checking the image...";
-            std::cout.flush();
-          }
-          const auto onPercent = [&](unsigned percent) {
-            if (ui) ui->progress(static_cast<int>(percent), "", "Checking disc");
-          };
-          if (!verifyDiscImage(image, error, onPercent)) {
-            if (!ui) std::cout << "\n";
-            std::cout.flush();
-            if (failed(error)) continue;
-            return 1;
-          }
-          if (!ui) {
-            std::cout << " ok.\n";
-            std::cout.flush();
-          }
-        } else {
-          std::cout << "No reference-dump check for CISO/NKit images (they cannot match it by construction): "
-                       "structure checked, every extracted file is verified.\n";
-          std::cout.flush();
-          if (ui) {
-            ui->setNote(cisoNote(info));
-            ui->progress(101, "", "Checked the CISO/NKit image (no reference check)");
-          }
-        }
-      }
-
-      // 12. Extract.
-      const auto onExtract = [&](unsigned percent, const std::string& text) {
-        if (ui) ui->progress(static_cast<int>(percent), text, text == "Finishing installation..." ? "Finishing" : "Extracting");
-      };
-      if (!installAssets(image, installFolder, error, onExtract)) {
-        if (failed(error)) continue;
-        return 1;
-      }
-      conversion.clear();
-      // The data is in place: a request that came too late to stop it is dropped with the scope
-      // (a signal still ends the process here, and the next start only runs the finishing step).
-      stoppable.reset();
-      clearInterrupt();
+    // Data already there: only the finishing step runs.
+    if (!hasGameData(installFolder_)) {
+      if (const Next next = installData(); next != Next::GoOn) return next;
       justInstalled = true;
     }
+    if (const Next next = finish(); next != Next::GoOn) return next;
+    return complete(justInstalled);
+  }
 
-    // 13. Finish: the game and the launcher beside the data.
-    if (ui) ui->progress(100, "Installing the launcher and game", "Finishing");
-    if (!installLauncherAndGame(launcherFolder, installFolder, error)) {
-      if (failed(error)) continue;
-      return 1;
+  Next end(int code) {
+    exitCode_ = code;
+    return Next::End;
+  }
+
+  // A failure offers the setup again through the window; without one the flow ends with 1. The
+  // temporary conversion goes first; ending the interrupt scope then ends the process when a
+  // signal stopped the work. A close of the window stopped it when the request is still pending.
+  Next failed(const std::string& message) {
+    conversion_.clear();
+    const bool wasStoppable = stoppable_.has_value();
+    stoppable_.reset();
+    if (wasStoppable && interruptRequested()) {
+      clearInterrupt();
+      if (ui_) return reportInstallError(ui_.get(), kCancelled) ? Next::Again : end(1);
     }
-    clearInterrupt();  // a close during the finishing step came too late to stop anything
+    return reportInstallError(ui_.get(), message) ? Next::Again : end(1);
+  }
 
-    // 14. Completion.
-    if (ui && !playNow) {
-      const std::string hint = isSteamOS() ? addToSteamAtInstall(installFolder)
-                                           : "To start it from Steam or SteamVR's library, press Add to Steam in its launcher.";
-      ui->setNote(ui->note.empty() ? hint : ui->note + "\n\n" + hint);
-      ui->offeredShortcuts = shortcutChoices();
-      ui->shortcutsAccepted = false;
-      ui->showComplete(pathText(installFolder), !options.extractOnly);
-      if (ui->shortcutsAccepted) {
-        const std::string shortcutError = applyShortcutChoices(installFolder / "corvel-launcher.exe", ui->offeredShortcuts);
-        if (!shortcutError.empty() && hub) hub->ask("Shortcut not made", shortcutError, "OK", "", true);
+  // The disc image and the install folder: from the command line, the window or the terminal.
+  Next choosePaths() {
+    if (options_.installFolderGiven) {
+      installFolder_ = options_.installFolder.empty() ? defaultInstallFolder() : options_.installFolder;
+      return Next::GoOn;
+    }
+    if (ui_ || hasDialogs()) return choosePathsInAWindow();
+    if (!stdinIsTerminal()) {
+      std::cerr << "The graphical installer needs Zenity or KDialog.\n"
+                   "Install zenity (Debian/Ubuntu: sudo apt install zenity; Arch: sudo pacman -S zenity)\n"
+                   "or run corvel-launcher from a terminal to use the text installer.\n";
+      return end(1);
+    }
+    discImage_ = promptDiscImage();
+    if (discImage_.empty()) {
+      std::cerr << "No disc image was chosen.\n";
+      return end(1);
+    }
+    const fs::path defaultFolder = defaultInstallFolder();
+    const std::string answer = promptLine("Install folder [" + pathText(defaultFolder) + "]: ");
+    installFolder_ = answer.empty() ? defaultFolder : pathFromText(answer);
+    return Next::GoOn;
+  }
+
+  // The window's install form (the hub's, or the standalone installer window opened for it). Left
+  // without installing, the hub may have asked for Play or Update instead.
+  Next choosePathsInAWindow() {
+    if (!ui_) {
+      std::string error;
+      ui_ = services_.openInstallerWindow ? services_.openInstallerWindow(error) : nullptr;
+      if (!ui_) {
+        std::cerr << "Could not open the installer: " << error << "\n";
+        return end(1);
+      }
+    }
+    const InstallerUi::PathPicker pickDiscImage = [] { return pathText(chooseDiscImage()); };
+    const InstallerUi::PathPicker pickInstallFolder = [] { return pathText(pickFolder("Choose the install folder")); };
+    std::string chosenImage;
+    std::string chosenFolder;
+    if (!ui_->chooseInstall(pickDiscImage, pickInstallFolder, chosenImage, chosenFolder)) {
+      if (hub_ && hub_->playRequested() && runningFromInstall_) {
+        ui_.reset();
+        launchGame(launcherFolder_, launcherFolder_ / "corvel.exe");
+      }
+      if (hub_ && hub_->updateRequested() && services_.runUpdate) {
+        services_.runUpdate(*hub_, launcherFolder_, runningFromInstall_);
+      }
+      return end(0);
+    }
+    discImage_ = pathFromText(chosenImage);
+    installFolder_ = pathFromText(chosenFolder);
+    return Next::GoOn;
+  }
+
+  // From the disc image to the game data in the install folder.
+  Next installData() {
+    if (ui_) ui_->setNote("");
+    if (discImage_.empty()) {
+      if (hasDialogs()) discImage_ = chooseDiscImage();
+      if (discImage_.empty() && stdinIsTerminal()) discImage_ = promptDiscImage();
+      if (discImage_.empty()) {
+        if (ui_) return end(0);
+        std::cerr << "No disc image was chosen.\n";
+        return end(1);
+      }
+    }
+    fs::path image = discImage_;
+    // A close left over from earlier work (the update's progress screen) is not meant for this.
+    clearInterrupt();
+    // Held from the conversion to the end of the extraction: Ctrl-C and the window's close then
+    // only ask the work to stop, so that it removes what it made before the launcher goes.
+    stoppable_.emplace();
+
+    if (const Next next = convertIfNeeded(image); next != Next::GoOn) return next;
+    DiscImageInfo info;
+    const KnownDisc* known = nullptr;
+    if (const Next next = checkImage(image, info, known); next != Next::GoOn) return next;
+    if (const Next next = checkIntegrity(image, info, known); next != Next::GoOn) return next;
+    return extract(image);
+  }
+
+  // Compressed images become a temporary ISO first, unless their first bytes already show that
+  // they hold no supported GameCube disc (the converter may never end on such an image).
+  Next convertIfNeeded(fs::path& image) {
+    if (!needsConversion(image)) return Next::GoOn;
+    std::string error;
+    if (!checkBeforeConversion(image, error)) return failed(error);
+    if (converter_.empty()) converter_ = findConverter(launcherFolder_);
+    if (converter_.empty() && ui_) converter_ = chooseDolphinTool();
+    if (converter_.empty()) {
+      return failed(
+          "Compressed images need dolphin-tool from a Dolphin installation. Choose it when prompted, or select an "
+          "ISO/GCM. For command-line installs, use --dolphin-tool PATH.");
+    }
+    auto showConverting = [this] {
+      if (ui_) ui_->progress(101, "Preparing a temporary ISO", "Converting disc");
+    };
+    showConverting();
+    std::cout << "Converting the disc to a temporary ISO...\n";
+    std::cout.flush();
+    ConverterWatch watch;
+    watch.onTick = showConverting;
+    watch.stallLimit = converterStallLimit();
+    const Converter convert = [&](const fs::path& in, const fs::path& out, std::string& convertError) {
+      return runConverter(converter_, in, out, watch, convertError);
+    };
+    if (!convertToTemporaryIso(conversion_, image, convert, error)) {
+      converter_.clear();  // the next attempt looks for a converter again
+      return failed(error);
+    }
+    image = conversion_.isoPath;
+    return Next::GoOn;
+  }
+
+  // The forms the reader understands, the disc's description and identity, and the game build
+  // the package must hold for it.
+  Next checkImage(const fs::path& image, DiscImageInfo& info, const KnownDisc*& known) {
+    const std::string extension = asciiLower(pathText(image.extension()));
+    if (extension != ".iso" && extension != ".gcm" && extension != ".ciso")
+      return failed("Choose an ISO, GCM or CISO (NKit) image, or an RVZ/WIA/GCZ with dolphin-tool available.");
+    std::string error;
+    if (!openDiscImage(image, info, error)) return failed(error);
+    std::cout << "Disc image: " << describeDiscImage(info) << "\n";
+    std::cout.flush();
+    DiscHeader header;
+    if (!readDiscHeader(image, header, error) || !identifyDisc(header, error)) return failed(error);
+    known = findKnownDisc(header);
+    const std::string variant = known ? known->variant : std::string(kDefaultVariant);
+    if (packagedGameBuild(launcherFolder_, variant).empty()) return failed(missingGameMessage(variant));
+    return Next::GoOn;
+  }
+
+  // The image's integrity: the reference digest, or the structure where the build has none or the
+  // form cannot match it. A CISO shorter than its own block map is refused whatever the options:
+  // skipping the reference check must not install zeros in place of the missing tail.
+  Next checkIntegrity(const fs::path& image, const DiscImageInfo& info, const KnownDisc* known) {
+    if (info.isCiso && info.cisoCutShort) {
+      return failed("This disc image is incomplete: it is " + std::to_string(info.fileSize) +
+                    " bytes, and its own block map needs " + std::to_string(info.requiredFileSize) +
+                    ". It was probably cut short while copying or downloading. Copy it again from the original.");
+    }
+    if (options_.skipVerify) return Next::GoOn;
+    std::string error;
+    if (info.isCiso || info.isNkit) {
+      std::cout << "No reference-dump check for CISO/NKit images (they cannot match it by construction): "
+                   "structure checked, every extracted file is verified.\n";
+      std::cout.flush();
+      if (ui_) {
+        ui_->setNote(cisoNote(info));
+        ui_->progress(101, "", "Checked the CISO/NKit image (no reference check)");
+      }
+      return Next::GoOn;
+    }
+    if (known != nullptr && known->referenceDigest.empty()) {
+      // A build without this disc's reference digest checks the disc by its structure.
+      if (!checkDiscStructure(image, error)) return failed(error);
+      std::cout << "No reference digest for " << known->name
+                << " in this build: structure checked, every extracted file is verified.\n";
+      std::cout.flush();
+      if (ui_) {
+        ui_->setNote(noReferenceNote(*known));
+        ui_->progress(101, "", "Checked the disc's structure (no reference digest)");
+      }
+      return Next::GoOn;
+    }
+    if (ui_) {
+      ui_->progress(0, "", "Checking disc");
+    } else {
+      std::cout << "Checking the image...";
+      std::cout.flush();
+    }
+    const auto onPercent = [this](unsigned percent) {
+      if (ui_) ui_->progress(static_cast<int>(percent), "", "Checking disc");
+    };
+    if (!verifyDiscImage(image, error, onPercent)) {
+      if (!ui_) std::cout << "\n";
+      std::cout.flush();
+      return failed(error);
+    }
+    if (!ui_) {
+      std::cout << " ok.\n";
+      std::cout.flush();
+    }
+    return Next::GoOn;
+  }
+
+  // The extraction into the install folder.
+  Next extract(const fs::path& image) {
+    const auto onExtract = [this](unsigned percent, const std::string& text) {
+      if (ui_)
+        ui_->progress(static_cast<int>(percent), text, text == "Finishing installation..." ? "Finishing" : "Extracting");
+    };
+    std::string error;
+    if (!installAssets(image, installFolder_, error, onExtract)) return failed(error);
+    conversion_.clear();
+    // The data is in place: a request that came too late to stop it is dropped with the scope (a
+    // signal still ends the process here, and the next start only runs the finishing step).
+    stoppable_.reset();
+    clearInterrupt();
+    return Next::GoOn;
+  }
+
+  // The game and the launcher beside the data.
+  Next finish() {
+    if (ui_) ui_->progress(100, "Installing the launcher and game", "Finishing");
+    std::string error;
+    if (!installLauncherAndGame(launcherFolder_, installFolder_, error)) return failed(error);
+    clearInterrupt();  // a close during the finishing step came too late to stop anything
+    return Next::GoOn;
+  }
+
+  // The completion: the window's closing message and shortcuts, then the game, or the hand-over
+  // to the new installation's launcher.
+  Next complete(bool justInstalled) {
+    if (ui_ && !playNow_) {
+      const std::string hint = isSteamOS()
+                                   ? addToSteamAtInstall(installFolder_)
+                                   : "To start it from Steam or SteamVR's library, press Add to Steam in its launcher.";
+      ui_->setNote(ui_->note.empty() ? hint : ui_->note + "\n\n" + hint);
+      ui_->offeredShortcuts = shortcutChoices();
+      ui_->shortcutsAccepted = false;
+      ui_->showComplete(pathText(installFolder_), !options_.extractOnly);
+      if (ui_->shortcutsAccepted) {
+        const std::string shortcutError =
+            applyShortcutChoices(installFolder_ / "corvel-launcher.exe", ui_->offeredShortcuts);
+        if (!shortcutError.empty() && hub_) hub_->ask("Shortcut not made", shortcutError, "OK", "", true);
       }
     } else if (justInstalled) {
-      std::cout << "Installed in: " << quotedPath(installFolder) << "\n";
+      std::cout << "Installed in: " << quotedPath(installFolder_) << "\n";
       std::cout.flush();
     }
+    if (options_.extractOnly) return end(0);
 
-    // 15.
-    if (options.extractOnly) return 0;
-
-    // 16.
-    const fs::path game = installFolder / "corvel.exe";
+    const fs::path game = installFolder_ / "corvel.exe";
     if (!isRegularFile(game)) {
       std::cerr << "The game executable is not next to the launcher: " << quotedPath(game) << "\n";
-      return 1;
+      return end(1);
     }
-
-    // 17.
-    if (playNow) {
-      ui.reset();
-      launchGame(installFolder, game);
+    if (playNow_) {
+      ui_.reset();
+      launchGame(installFolder_, game);
     }
-
-    // 18. Hand over to the new installation's launcher, or say where it is.
-    const bool hadInterface = ui != nullptr;
-    ui.reset();
-    const std::string message =
-        "To play, open corvel-launcher in " + pathText(installFolder) + " (to play in VR, start SteamVR first).";
-    if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "install") {
-      std::cout << "install: done; would open " << pathText(installFolder / "corvel-launcher.exe") << "\n";
-      std::cout.flush();
-    } else {
-      if (hadInterface) {
-        startAndExit(installFolder / "corvel-launcher.exe", {});
-        showMessageBox("Project Vantrel", message, false);
-      }
-      std::cout << message << "\n";
-      std::cout.flush();
-    }
-    return 0;
+    handOver();
+    return end(0);
   }
+
+  // Hands over to the new installation's launcher, or says where it is.
+  void handOver() {
+    const bool hadInterface = ui_ != nullptr;
+    ui_.reset();
+    const std::string message =
+        "To play, open corvel-launcher in " + pathText(installFolder_) + " (to play in VR, start SteamVR first).";
+    if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "install") {
+      std::cout << "install: done; would open " << pathText(installFolder_ / "corvel-launcher.exe") << "\n";
+      std::cout.flush();
+      return;
+    }
+    if (hadInterface) {
+      startAndExit(installFolder_ / "corvel-launcher.exe", {});
+      showMessageBox("Project Vantrel", message, false);
+    }
+    std::cout << message << "\n";
+    std::cout.flush();
+  }
+
+  const StartOptions& options_;
+  const fs::path launcherFolder_;
+  std::unique_ptr<InstallerUi> ui_;
+  HubInterface* hub_;
+  const bool playNow_;
+  const bool runningFromInstall_;
+  const InstallFlowServices& services_;
+  fs::path discImage_;
+  fs::path installFolder_;
+  fs::path converter_;
+  TemporaryConversion conversion_;
+  std::optional<InterruptScope> stoppable_;
+  int exitCode_ = 0;
+};
+
+}  // namespace
+
+int runInstallFlow(const StartOptions& options, const fs::path& launcherFolder, std::unique_ptr<InstallerUi> ui,
+                   HubInterface* hub, bool playNow, bool runningFromInstall, const InstallFlowServices& services) {
+  return InstallRun(options, launcherFolder, std::move(ui), hub, playNow, runningFromInstall, services).run();
 }
 
 }  // namespace tovrik::launcher
