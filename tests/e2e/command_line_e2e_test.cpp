@@ -1,37 +1,24 @@
 #include <gtest/gtest.h>
 
 #include "core/command_line.h"
-#include "support/run_program.h"
+#include "support/installed_package.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
-using tovrik::testing::isolatedEnvironment;
-using tovrik::testing::packageFolder;
-using tovrik::testing::RunRequest;
-using tovrik::testing::runProgram;
+using tovrik::testing::runLauncherIn;
 using tovrik::testing::TempFolder;
-
-tovrik::testing::RunResult runLauncher(const std::vector<std::string>& arguments, const TempFolder& home) {
-  RunRequest request;
-  request.program = packageFolder() / "corvel-launcher.exe";
-  request.arguments = arguments;
-  request.environment = isolatedEnvironment(home.path());
-  request.workingFolder = home.path();
-  request.argv0 = "corvel-launcher.exe";
-  return runProgram(request);
-}
 
 TEST(LauncherCommandLine, VersionAndHelp) {
   TempFolder home;
-  auto version = runLauncher({"--version", "--no-such-option"}, home);
+  auto version = runLauncherIn(home.path(), {"--version", "--no-such-option"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "Project Vantrel 0.3.0 (Open Corvel 0.9.2 base)\n");
   EXPECT_EQ(version.err, "");
 
   for (const char* help : {"--help", "-h"}) {
-    auto result = runLauncher({help}, home);
+    auto result = runLauncherIn(home.path(), {help});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, usageText("corvel-launcher.exe"));
   }
@@ -44,7 +31,7 @@ TEST(LauncherCommandLine, ErrorsPrintTheUsageAndEndWithTwo) {
       {"--coop-save"},          {"--moved-from"},
   };
   for (const auto& arguments : bad) {
-    auto result = runLauncher(arguments, home);
+    auto result = runLauncherIn(home.path(), arguments);
     EXPECT_EQ(result.exitCode, 2) << arguments[0];
     EXPECT_EQ(result.out, usageText("corvel-launcher.exe")) << arguments[0];
   }
@@ -53,7 +40,7 @@ TEST(LauncherCommandLine, ErrorsPrintTheUsageAndEndWithTwo) {
 // Only Linux passes arguments as bytes; a Windows command line is text, always valid.
 TEST(LauncherCommandLine, AnArgumentThatIsNotUtf8PrintsTheUsagePosix) {
   TempFolder home;
-  auto result = runLauncher({"\xFF\xFE"}, home);
+  auto result = runLauncherIn(home.path(), {"\xFF\xFE"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, usageText("corvel-launcher.exe"));
 }

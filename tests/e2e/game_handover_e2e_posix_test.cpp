@@ -6,19 +6,14 @@
 #include <fstream>
 #include <thread>
 
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "support/command_line_fixture.h"
 
 namespace tovrik::launcher {
 namespace {
 
-using testing::isolatedEnvironment;
-using testing::packageFolder;
 using testing::readFile;
 using testing::RunRequest;
 using testing::RunResult;
-using testing::TempFolder;
-using testing::toolsFolder;
 namespace fs = std::filesystem;
 
 // The state letter and parent of a process from /proc/<pid>/stat; state '?' when it is gone.
@@ -44,28 +39,16 @@ bool alive(long pid) {
   return state != '?' && state != 'Z' && state != 'X';
 }
 
-TEST(GameHandover, TheGameOutlivesALauncherThatIsKilled) {
-  TempFolder temp;
-  RunRequest disc;
-  disc.program = toolsFolder() / "sample-disc";
-  disc.arguments = {(temp / "game.iso").string()};
-  ASSERT_EQ(testing::runProgram(disc).exitCode, 0);
-  RunRequest install;
-  install.program = packageFolder() / "corvel-launcher.exe";
-  install.arguments = {"--rom", (temp / "game.iso").string(), "--install-dir", (temp / "game").string(),
-                       "--extract-only"};
-  install.environment = isolatedEnvironment(temp / "home");
-  const RunResult installed = testing::runProgram(install);
-  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+class GameHandover : public testing::CommandLineTest {};
+
+TEST_F(GameHandover, TheGameOutlivesALauncherThatIsKilled) {
+  const fs::path folder = installed("game");
+  ASSERT_FALSE(HasFailure()) << "the sample disc was not installed";
 
   // The game tells where it runs, then plays for a long while; the launcher waits for it.
   const fs::path pidFile = temp / "game.pid";
-  RunRequest play;
-  play.program = temp / "game/corvel-launcher.exe";
-  play.arguments = {"--play"};
-  play.environment = isolatedEnvironment(temp / "home");
-  play.environment["CORVEL_STANDIN_PID_FILE"] = pidFile.string();
-  play.environment["CORVEL_STANDIN_DELAY_MS"] = "60000";
+  RunRequest play = request(folder / "corvel-launcher.exe", {"--play"},
+                            {{"CORVEL_STANDIN_PID_FILE", pidFile.string()}, {"CORVEL_STANDIN_DELAY_MS", "60000"}});
   play.timeoutSeconds = 60;
 
   long game = -1;

@@ -13,32 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "common/build_settings.h"
 #include "support/contrast.h"
-#include "support/http_server.h"
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 
 namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 constexpr double kReadable = 4.5;
 
-// A pill's box in pixels; the label is measured on the part of the box between its rounded ends,
-// below the gloss of its top and above its border.
-struct Box {
-  int left, top, right, bottom;
-};
-
+// The label on a pill's box is measured on the part of the box between its rounded ends, below the
+// gloss of its top and above its border.
 LabelContrast labelOn(const Picture& picture, const Box& box) {
-  const int height = box.bottom - box.top;
-  return measureLabelContrast(picture, box.left + height / 2, box.top + height * 3 / 10, box.right - height / 2,
-                              box.bottom - 4);
+  const int height = box.y1 - box.y0;
+  return measureLabelContrast(picture, box.x0 + height / 2, box.y0 + height * 3 / 10, box.x1 - height / 2, box.y1 - 4);
 }
 
 bool isBorderOrange(int r, int g, int b) { return r > 200 && g > 100 && g < 190 && b < 90; }
@@ -70,47 +59,17 @@ struct Screen {
   std::vector<Pill> pills;
 };
 
-class HubContrast : public ::testing::Test {
+class HubContrast : public HubTest {
  protected:
-  TempFolder temp;
-
   void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
+    HubTest::SetUp();
     fs::create_directories(temp / "no-discs");
   }
 
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
-                   bool withDisplay = true) {
-    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks, withDisplay);
-  }
-
-  // An installation made by the launcher itself from the sample disc; returns its launcher.
-  fs::path installed() {
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / "disc.iso").string()};
-    const RunResult made = runProgram(request);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    const fs::path folder = temp / "installed";
-    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
-                                 {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(),
-                                  "--extract-only"},
-                                 {}, false);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder / "corvel-launcher.exe";
-  }
-
   Picture snapshot(const fs::path& launcher, const std::string& name, const std::string& screen, Environment hooks) {
-    const fs::path path = temp / (name + ".ppm");
-    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
-    Picture picture = snapshotOfRun(launch(launcher, {}, hooks), path);
-    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) {
-      fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
-    }
-    return picture;
+    return takeSnapshot(launcher, {}, name, hooks);
   }
 };
 
@@ -118,12 +77,7 @@ TEST_F(HubContrast, EveryPillStateHasAReadableLabel) {
   const fs::path launcher = installed();
   // The release check answers with a newer release for the "Update to ..." button.
   LocalHttpServer server;
-  HttpReply reply;
-  reply.status = 200;
-  reply.body = std::string("{\"version\":\"0.3.1\",\"url\":\"") + launcher::build::website +
-               "/releases/0.3.1\",\"date\":\"2024-06-01\",\"packages\":{\"win64\":{\"file\":\"v.zip\",\"sha256\":\"" +
-               std::string(64, 'c') + "\"}},\"notes\":[\"Faster installs.\"]}";
-  server.setReply("/latest.json", reply);
+  serveNewerRelease(server);
 
   // Positions at scale 1 in a 1180 x 780 window: the tab row at y 189 (tabs 150 wide, every 164
   // from x 269); the game card 224 wide from x 478, its buttons under it; the install form's
@@ -162,7 +116,7 @@ TEST_F(HubContrast, EveryPillStateHasAReadableLabel) {
     ASSERT_EQ(picture.width, 1180);
     ASSERT_EQ(picture.height, 780);
     for (const Pill& pill : screen.pills) {
-      const Box box = pill.box.right == 0 ? questionButton(picture) : pill.box;
+      const Box box = pill.box.x1 == 0 ? questionButton(picture) : pill.box;
       const LabelContrast contrast = labelOn(picture, box);
       EXPECT_GE(contrast.ratio, kReadable)
           << pill.name << ": label luminance " << contrast.labelLuminance << " on fill " << contrast.fillLuminance

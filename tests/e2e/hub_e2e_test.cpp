@@ -13,20 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "common/build_settings.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"
 #include "support/http_server.h"
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 
 namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
@@ -34,52 +29,13 @@ bool contains(const std::string& text, const std::string& piece) { return text.f
 bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
 int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) { return picture.count(x0, y0, x1, y1, isOrange); }
 
-class HubRun : public ::testing::Test {
+class HubRun : public HubTest {
  protected:
-  TempFolder temp;
-
-  void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
-  }
-
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
-                   bool withDisplay = true) {
-    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks, withDisplay);
-  }
-
-  fs::path sampleDisc(const std::string& name, const std::vector<std::string>& options) {
-    // In the system's own separators, as the launcher prints the paths it finds.
-    const fs::path disc = (temp / name).make_preferred();
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {disc.string()};
-    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
-    const RunResult made = runProgram(request);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return disc;
-  }
-
-  // An installation made by the launcher itself from the sample disc; returns its launcher.
-  fs::path installed() {
-    const fs::path folder = temp / "installed";
-    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
-                                 {"--rom", sampleDisc("disc.iso", {}).string(), "--install-dir", folder.string(),
-                                  "--extract-only"},
-                                 {}, false);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder / "corvel-launcher.exe";
-  }
-
   Picture snapshot(const fs::path& launcher, const std::string& screen, const std::string& scale,
                    Environment hooks = {}, std::string* out = nullptr) {
-    const fs::path path = temp / (screen + "-" + scale + ".ppm");
-    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = scale;
-    const RunResult run = launch(launcher, {}, hooks);
-    if (out != nullptr) *out = run.out;
-    return snapshotOfRun(run, path);
+    return takeSnapshot(launcher, {}, screen + "-" + scale, hooks, out);
   }
 };
 
@@ -251,13 +207,7 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
 TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {
   const fs::path launcher = installed();
   LocalHttpServer server;
-  HttpReply reply;
-  reply.status = 200;
-  reply.body = std::string("{\"version\":\"0.3.1\",\"url\":\"") + launcher::build::website +
-               "/releases/0.3.1\",\"date\":\"2024-06-01\",\"packages\":{\"win64\":{\"file\":\"v.zip\",\"sha256\":\"" +
-               std::string(64, 'c') + "\"}},\"notes\":[\"Faster installs.\"]}";
-  server.setReply("/latest.json", reply);
-  const Environment hooks = {{"CORVEL_LAUNCHER_TEST_UPDATE_URL", server.url("/latest.json")}};
+  const Environment hooks = {{"CORVEL_LAUNCHER_TEST_UPDATE_URL", serveNewerRelease(server)}};
 
   std::string out;
   const Picture home = snapshot(launcher, "home", "1", hooks, &out);

@@ -18,37 +18,18 @@
 #include <vector>
 
 #include "support/contrast.h"
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 
 namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 constexpr double kReadable = 4.5;
 
-struct Rgb {
-  int r, g, b;
-};
 constexpr Rgb kOrange{255, 161, 41};
 constexpr Rgb kCream{255, 237, 204};
 constexpr Rgb kQuiet{204, 194, 163};
-
-struct Box {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-  bool overlaps(const Box& other) const {
-    return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& box) {
-  return out << "(" << box.x0 << "," << box.y0 << ")-(" << box.x1 << "," << box.y1 << ")";
-}
 
 // The bounding box of the pixels within `within` that are `colour` give or take `tolerance`.
 Box boxOfColour(const Picture& picture, const Box& within, Rgb colour, int tolerance) {
@@ -106,33 +87,23 @@ struct Size {
 };
 constexpr Size kSizes[] = {{"1180x780", 1180, 780, "normal"}, {"1280x800", 1280, 800, "large"}};
 
-class HandheldHub : public ::testing::Test {
+class HandheldHub : public HubTest {
  protected:
-  TempFolder temp;
   fs::path launcher;
 
   void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
+    HubTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(temp / "no-discs");
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / "disc.iso").string()};
-    ASSERT_EQ(runProgram(request).exitCode, 0);
-    const RunResult run = runWindowProgram(packageFolder() / "corvel-launcher.exe",
-                                           {"--rom", (temp / "disc.iso").string(), "--install-dir",
-                                            (temp / "installed").string(), "--extract-only"},
-                                           temp / "home", temp.path(), {}, false);
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    launcher = temp / "installed" / "corvel-launcher.exe";
+    launcher = installed();
+    ASSERT_FALSE(HasFailure()) << "the sample disc was not installed";
   }
 
   // A snapshot of the installed launcher's screen after the presses, at a size and its text size.
   Picture snapshot(const Size& size, const std::string& screen, const std::string& presses, Environment hooks = {},
                    const fs::path& program = {}) {
     std::ofstream(temp / "installed" / "launcher.conf") << "update_check = off\ntext_size = " << size.textSize << "\n";
-    const fs::path path = temp / ("shot-" + std::to_string(++shots_) + ".ppm");
-    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
+    const std::string shot = std::to_string(++shots_);
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SIZE"] = std::string(size.name);
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
@@ -140,13 +111,8 @@ class HandheldHub : public ::testing::Test {
     if (hooks.count("CORVEL_LAUNCHER_TEST_DISC_ROOTS") == 0) {
       hooks["CORVEL_LAUNCHER_TEST_DISC_ROOTS"] = (temp / "no-discs").string();
     }
-    lastRun_ = runWindowProgram(program.empty() ? launcher : program, {}, temp / "home", temp.path(), hooks);
-    Picture picture = snapshotOfRun(lastRun_, path);
-    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) {
-      fs::copy_file(path, fs::path(keep) / (std::string(size.name) + "-" + screen + "-" + std::to_string(shots_) + ".ppm"),
-                    fs::copy_options::overwrite_existing);
-    }
-    return picture;
+    return takeSnapshot(program.empty() ? launcher : program, {}, "shot-" + shot, hooks, nullptr,
+                        std::string(size.name) + "-" + screen + "-" + shot + ".ppm");
   }
 
   std::string standinState() const {
@@ -156,7 +122,6 @@ class HandheldHub : public ::testing::Test {
     return text.str();
   }
 
-  RunResult lastRun_;
   int shots_ = 0;
 };
 
@@ -413,7 +378,7 @@ TEST_F(HandheldHub, AListOpensOnItsCurrentValue) {
   EXPECT_GT(pixelsOf({23, 77, 31}), 2000) << "the highlighted entry";
   EXPECT_LT(pixelsOf({15, 61, 23}), 300) << "a chosen entry not highlighted";
   snapshot(kSizes[0], "settings", "pad:dpdown,pad:a,pad:dpdown,pad:a,wait");
-  EXPECT_NE(standinState().find("set 1 1 3\n"), std::string::npos) << standinState() << lastRun_.out << lastRun_.err;
+  EXPECT_NE(standinState().find("set 1 1 3\n"), std::string::npos) << standinState() << lastRun.out << lastRun.err;
 }
 
 TEST_F(HandheldHub, TheTextSizeIsChosenOnTheLauncherPageAndKept) {
@@ -436,7 +401,7 @@ TEST_F(HandheldHub, APackIsChosenInTheWindowWithTheControllerAlone) {
   const Picture opened = snapshot(kSizes[1], "settings-packs", toButton, roots);
   EXPECT_TRUE(ringShown(opened, {0, 0, 1280, 800})) << "the chooser's first place has the focus";
   snapshot(kSizes[1], "settings-packs", toButton + ",wait,pad:a,wait,pad:dpdown,pad:dpdown,pad:a,wait", roots);
-  EXPECT_NE(standinState().find("pack hd-pack\n"), std::string::npos) << standinState() << lastRun_.out;
+  EXPECT_NE(standinState().find("pack hd-pack\n"), std::string::npos) << standinState() << lastRun.out;
   // B closes the chooser without a choice, and the button has the focus again.
   const Picture closed = snapshot(kSizes[1], "settings-packs", toButton + ",wait,pad:b", roots);
   EXPECT_TRUE(ringShown(closed, {0, 0, 1280, 800}));
@@ -456,7 +421,7 @@ TEST_F(HandheldHub, TheInstallFormsBrowseOpensTheChooserForAController) {
       {{"CORVEL_LAUNCHER_TEST_DISC_ROOTS", discs.string()}}, packageFolder() / "corvel-launcher.exe");
   // The disc image field (from (274, 313) to (774, 357)) now shows a path in cream.
   const int cream = chosen.count(290, 322, 750, 349, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
-  EXPECT_GT(cream, 100) << lastRun_.out;
+  EXPECT_GT(cream, 100) << lastRun.out;
 }
 
 }  // namespace

@@ -12,52 +12,35 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 
 namespace tovrik::testing {
 namespace {
-
-namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 // The focus ring's cream (255, 237, 204); nothing else the hub draws is this light and warm.
 bool isRingCream(int r, int g, int b) { return r > 235 && g > 215 && b > 180; }
 
-struct Box {
-  int x0, y0, x1, y1;
-};
-
 int ringPixels(const Picture& picture, const Box& box) {
   return picture.count(box.x0, box.y0, box.x1, box.y1, isRingCream);
 }
 
-class NavigationRun : public ::testing::Test {
+class NavigationRun : public HubTest {
  protected:
-  TempFolder temp;
-
-  void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
-  }
-
   // window-preview at scale 1 with the presses; `arguments` choose the hub or the question box.
   RunResult preview(const std::vector<std::string>& arguments, const std::string& presses, Environment hooks = {}) {
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
     hooks["CORVEL_LAUNCHER_TEST_PRESSES"] = presses;
-    return runWindowProgram(toolsFolder() / "window-preview", arguments, temp / "home", temp.path(), hooks);
+    return launch(toolsFolder() / "window-preview", arguments, hooks);
   }
 
   // The hub's snapshot after the presses, at a layout size.
   Picture snapshot(const std::vector<std::string>& arguments, const std::string& presses, const std::string& size) {
-    const fs::path path = temp / ("shot-" + std::to_string(++shots_) + ".ppm");
-    const RunResult run = preview(arguments, presses,
-                                  {{"CORVEL_LAUNCHER_SNAPSHOT", path.string()}, {"CORVEL_LAUNCHER_SNAPSHOT_SIZE", size}});
-    return snapshotOfRun(run, path);
+    return takeSnapshot(toolsFolder() / "window-preview", arguments, "shot-" + std::to_string(++shots_),
+                        {{"CORVEL_LAUNCHER_SNAPSHOT_SIZE", size},
+                         {"CORVEL_LAUNCHER_UI_SCALE", "1"},
+                         {"CORVEL_LAUNCHER_TEST_PRESSES", presses}});
   }
 
   int shots_ = 0;

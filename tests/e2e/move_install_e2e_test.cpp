@@ -14,16 +14,12 @@
 
 #include "common/text.h"
 #include "platform/system_error.h"
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 
 namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
@@ -34,51 +30,40 @@ bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 &&
 // The green of an idle (secondary) pill's fill, which a greyed pill loses.
 bool isButtonGreen(int r, int g, int b) { return g > 55 && g > r + 30 && g > b + 25; }
 
-class MoveRun : public ::testing::Test {
+class MoveRun : public HubTest {
  protected:
-  TempFolder temp;
-
-  void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
-  }
-
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
-                   bool withDisplay = true) {
-    // A move rewrites shortcuts: keep them in the test's own (empty) places.
-    Environment withShortcuts = hooks;
-    withShortcuts.emplace("CORVEL_LAUNCHER_TEST_SHORTCUTS", "home");
-    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), withShortcuts, withDisplay);
-  }
-
-  // An installation made by the launcher itself from the sample disc; returns its folder.
-  fs::path installed() {
-    RunRequest disc;
-    disc.program = toolsFolder() / "sample-disc";
-    disc.arguments = {(temp / "disc.iso").string()};
-    EXPECT_EQ(runProgram(disc).exitCode, 0);
-    const fs::path folder = temp / "installed";
-    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
-                                 {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(),
-                                  "--extract-only"},
-                                 {}, false);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder;
-  }
+  // A move rewrites shortcuts: keep them in the test's own (empty) places.
+  MoveRun() { defaultHooks["CORVEL_LAUNCHER_TEST_SHORTCUTS"] = "home"; }
 
   // A snapshot of the hub at scale 1 with the given hooks; its standard output in `out`.
   Picture snapshot(const fs::path& folder, const std::string& name, Environment hooks, std::string& out) {
-    const fs::path path = temp / (name + ".ppm");
-    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
-    const RunResult run = launch(folder / "corvel-launcher.exe", {}, hooks);
-    out = run.out;
-    return snapshotOfRun(run, path);
+    return takeSnapshot(folder / "corvel-launcher.exe", {}, name, hooks, &out);
   }
+
+  // A destination on another volume than the test's folder, where a move has to copy: `prefix`
+  // and the test folder's name in the folder otherVolumeFolder finds, removed after the test. An
+  // empty path, with `whyNot` set, when this machine offers no other volume.
+  fs::path otherVolumeTarget(const std::string& prefix, std::string& whyNot) {
+    const fs::path other = otherVolumeFolder(temp.path(), whyNot);
+    if (other.empty()) return {};
+    otherVolumeTargets_.push_back(other / (prefix + temp.path().filename().string()));
+    return otherVolumeTargets_.back();
+  }
+
+  void TearDown() override {
+    for (const fs::path& target : otherVolumeTargets_) {
+      std::error_code ignored;
+      fs::remove_all(target, ignored);
+    }
+  }
+
+ private:
+  std::vector<fs::path> otherVolumeTargets_;
 };
 
 TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
-  const fs::path folder = installed();
+  const fs::path folder = installedFolder();
   const fs::path target = temp / "elsewhere" / "Games";
   const RunResult run = launch(folder / "corvel-launcher.exe", {},
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
@@ -106,17 +91,9 @@ TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
 
 TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
   std::string whyNot;
-  const fs::path other = tovrik::testing::otherVolumeFolder(temp.path(), whyNot);
-  if (other.empty()) GTEST_SKIP() << whyNot;
-  const fs::path folder = installed();
-  const fs::path target = other / ("vantrel-move-e2e-" + temp.path().filename().string());
-  struct Remove {
-    fs::path path;
-    ~Remove() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } removeTarget{target};
+  const fs::path target = otherVolumeTarget("vantrel-move-e2e-", whyNot);
+  if (target.empty()) GTEST_SKIP() << whyNot;
+  const fs::path folder = installedFolder();
 
   const RunResult run = launch(folder / "corvel-launcher.exe", {},
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
@@ -139,17 +116,9 @@ TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
 // copy; the next Move to the same folder removes it and puts the installation there, not inside it.
 TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
   std::string whyNot;
-  const fs::path other = tovrik::testing::otherVolumeFolder(temp.path(), whyNot);
-  if (other.empty()) GTEST_SKIP() << whyNot;
-  const fs::path folder = installed();
-  const fs::path target = other / ("vantrel-move-killed-e2e-" + temp.path().filename().string());
-  struct Remove {
-    fs::path path;
-    ~Remove() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } removeTarget{target};
+  const fs::path target = otherVolumeTarget("vantrel-move-killed-e2e-", whyNot);
+  if (target.empty()) GTEST_SKIP() << whyNot;
+  const fs::path folder = installedFolder();
 
   const Environment press = {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}};
   Environment killed = press;
@@ -176,7 +145,7 @@ TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
 }
 
 TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
-  const fs::path folder = installed();
+  const fs::path folder = installedFolder();
   std::string out;
   const Picture plain = snapshot(folder, "plain", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move"}}, out);
 
@@ -202,7 +171,7 @@ TEST_F(MoveRun, RefusedMovesShowTheirMessageAndMoveNothing) {
 }
 
 TEST_F(MoveRun, ClosingTheWindowDuringTheCopyIsRefused) {
-  const fs::path folder = installed();
+  const fs::path folder = installedFolder();
   std::string out;
   const Environment copying = {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move-progress"}};
   const Picture open = snapshot(folder, "copying", copying, out);
@@ -218,7 +187,7 @@ TEST_F(MoveRun, ClosingTheWindowDuringTheCopyIsRefused) {
 }
 
 TEST_F(MoveRun, SnapshotOfTheTab) {
-  const fs::path folder = installed();
+  const fs::path folder = installedFolder();
   std::string out;
   const Picture tab = snapshot(folder, "move", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move"}}, out);
   ASSERT_EQ(tab.width, 1180);

@@ -1,28 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "core/command_line.h"
-#include "support/run_program.h"
+#include "support/installed_package.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
-using tovrik::testing::isolatedEnvironment;
-using tovrik::testing::packageFolder;
-using tovrik::testing::RunRequest;
-using tovrik::testing::runProgram;
 using tovrik::testing::TempFolder;
 
+// The launcher run in `home`, with CORVEL_ONLINE_BIND set to `bind` (removed when none).
 tovrik::testing::RunResult runLauncher(const std::vector<std::string>& arguments, const TempFolder& home,
                                        std::optional<std::string> bind = std::nullopt) {
-  RunRequest request;
-  request.program = packageFolder() / "corvel-launcher.exe";
-  request.arguments = arguments;
-  request.environment = isolatedEnvironment(home.path());
-  request.environment["CORVEL_ONLINE_BIND"] = bind;
-  request.workingFolder = home.path();
-  request.argv0 = "corvel-launcher.exe";
-  return runProgram(request);
+  return tovrik::testing::runLauncherIn(home.path(), arguments, {{"CORVEL_ONLINE_BIND", bind}});
 }
 
 TEST(OnlineOptionEndToEnd, ARefusedValuePrintsTheParsersMessageAndEndsWithTwo) {

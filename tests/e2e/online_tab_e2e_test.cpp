@@ -16,17 +16,13 @@
 
 #include "online/online_code.h"
 #include "online/online_config.h"
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 #include "ui/online_tab.h"
 
 namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
@@ -89,53 +85,15 @@ std::string replyCode() {
   return launcher::encodeOnlineCode(code);
 }
 
-class OnlineTabRun : public ::testing::Test {
+class OnlineTabRun : public HubTest {
  protected:
-  TempFolder temp;
-
-  void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
-  }
-
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
-                   bool withDisplay = true) {
-    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks, withDisplay);
-  }
-
-  fs::path sampleDisc(const std::string& name) {
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / name).string()};
-    const RunResult made = runProgram(request);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return temp / name;
-  }
-
-  // An installation made by the launcher itself from the sample disc; returns its launcher.
-  fs::path installed() {
-    const fs::path folder = temp / "installed";
-    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
-                                 {"--rom", sampleDisc("disc.iso").string(), "--install-dir", folder.string(),
-                                  "--extract-only"},
-                                 {}, false);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder / "corvel-launcher.exe";
-  }
-
   // By default a tall window, which shows the whole tab without scrolling.
   Picture snapshot(const fs::path& launcher, const std::string& screen, Environment hooks = {},
                    std::string* out = nullptr, const std::string& size = "1180x1500") {
-    const fs::path path = temp / (screen + "-" + size + ".ppm");
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SIZE"] = size;
-    hooks["CORVEL_LAUNCHER_SNAPSHOT"] = path.string();
     hooks["CORVEL_LAUNCHER_SNAPSHOT_SCREEN"] = screen;
     hooks["CORVEL_LAUNCHER_UI_SCALE"] = "1";
-    const RunResult run = launch(launcher, {}, hooks);
-    if (out != nullptr) *out = run.out;
-    Picture picture = snapshotOfRun(run, path);
-    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS")) fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
-    return picture;
+    return takeSnapshot(launcher, {}, screen + "-" + size, hooks, out);
   }
 };
 

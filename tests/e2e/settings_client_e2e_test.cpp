@@ -11,7 +11,7 @@
 #include "platform/self.h"
 #include "settings/settings_client.h"
 #include "support/environment_guard.h"
-#include "support/run_program.h"
+#include "support/installed_package.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
 
@@ -19,11 +19,9 @@ namespace tovrik::launcher {
 namespace {
 
 using tovrik::testing::EnvironmentGuard;
-using tovrik::testing::packageFolder;
+using tovrik::testing::packageGame;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
-
-std::filesystem::path standInGame() { return packageFolder() / "corvel.exe"; }
 
 // Waits for the running exchange to end (busy is cleared as its very last step).
 void waitIdle(const SettingsClient& client) {
@@ -66,7 +64,7 @@ class SettingsBridge : public ::testing::Test {
 
 TEST_F(SettingsBridge, FirstDumpFillsTheModelWithEveryKindOfRow) {
   env.set("CORVEL_STANDIN_LOG", "3");  // log lines before the answer are skipped
-  auto client = createSettingsClient(standInGame(), install.path());
+  auto client = createSettingsClient(packageGame(), install.path());
   {
     std::lock_guard lock(client->mutex);
     EXPECT_EQ(client->status, "Saving...");
@@ -94,7 +92,7 @@ TEST_F(SettingsBridge, FirstDumpFillsTheModelWithEveryKindOfRow) {
 }
 
 TEST_F(SettingsBridge, ChangesReachTheGameAndLast) {
-  auto client = createSettingsClient(standInGame(), install.path());
+  auto client = createSettingsClient(packageGame(), install.path());
   waitIdle(*client);
   exchange(client, {"--settings-set", "1", "1", "4"});
   {
@@ -120,7 +118,7 @@ TEST_F(SettingsBridge, ChangesReachTheGameAndLast) {
   exchange(client, {"--hdmodel-enable", "1", "0"});
 
   // A new client (as after reopening the hub) reads what the game kept.
-  auto reopened = createSettingsClient(standInGame(), install.path());
+  auto reopened = createSettingsClient(packageGame(), install.path());
   waitIdle(*reopened);
   {
     std::lock_guard lock(reopened->mutex);
@@ -139,7 +137,7 @@ TEST_F(SettingsBridge, ChangesReachTheGameAndLast) {
 }
 
 TEST_F(SettingsBridge, FailuresKeepTheModelAndRetryRecovers) {
-  auto client = createSettingsClient(standInGame(), install.path());
+  auto client = createSettingsClient(packageGame(), install.path());
   waitIdle(*client);
   exchange(client, {"--settings-set", "3", "2", "1"});
 
@@ -176,7 +174,7 @@ TEST_F(SettingsBridge, FailuresKeepTheModelAndRetryRecovers) {
 
 TEST_F(SettingsBridge, AGameThatCrashesAtOnceLeavesNothingLoaded) {
   env.set("CORVEL_STANDIN_CRASH", "1");
-  auto client = createSettingsClient(standInGame(), install.path());
+  auto client = createSettingsClient(packageGame(), install.path());
   waitIdle(*client);
   {
     std::lock_guard lock(client->mutex);
@@ -217,7 +215,7 @@ TEST_F(SettingsBridge, AGameThatHangsOrFloodsIsStoppedAndReportedWithRetry) {
     env.set("CORVEL_STANDIN_PID_FILE", (folder / "game.pid").string());
     env.set(c.knob, c.value);
     const auto started = std::chrono::steady_clock::now();
-    auto client = createSettingsClient(standInGame(), install.path());
+    auto client = createSettingsClient(packageGame(), install.path());
     waitIdle(*client);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     env.set(c.knob, std::nullopt);
@@ -239,7 +237,7 @@ TEST_F(SettingsBridge, AGameThatHangsOrFloodsIsStoppedAndReportedWithRetry) {
 }
 
 TEST_F(SettingsBridge, OneExchangeAtATimeAndLaterCommandsReplaceOrDrop) {
-  auto client = createSettingsClient(standInGame(), install.path());
+  auto client = createSettingsClient(packageGame(), install.path());
   waitIdle(*client);
 
   // A pending command that has not started is replaced by a newer one.

@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
-#include "support/snapshot.h"
-#include "support/system.h"
-#include "support/temp_folder.h"
+#include "support/hub_fixture.h"
 
 namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 // The light green of the primary pill buttons.
 bool isButtonGreen(int r, int g, int b) { return g > 125 && g > r + 60 && g > b + 50; }
@@ -85,48 +81,13 @@ int brightestBand(const std::vector<Band>& bands) {
   return best;
 }
 
-class SettingsTabRun : public ::testing::Test {
+class SettingsTabRun : public HubTest {
  protected:
-  TempFolder temp;
-
-  void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
-  }
-
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks,
-                   bool withDisplay = true) {
-    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks, withDisplay);
-  }
-
-  // An installation made by the launcher itself from the sample disc; returns its launcher.
-  fs::path installed() {
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / "disc.iso").string()};
-    const RunResult made = runProgram(request);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    const fs::path folder = temp / "installed";
-    const RunResult run = launch(packageFolder() / "corvel-launcher.exe",
-                                 {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(),
-                                  "--extract-only"},
-                                 {}, false);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder / "corvel-launcher.exe";
-  }
-
   Picture snapshot(const fs::path& launcher, const std::string& screen) {
-    const fs::path path = temp / (screen + ".ppm");
     const Environment hooks = {{"CORVEL_LAUNCHER_SNAPSHOT_SIZE", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
-                               {"CORVEL_LAUNCHER_SNAPSHOT", path.string()},
                                {"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", screen},
                                {"CORVEL_LAUNCHER_UI_SCALE", "1"}};
-    const RunResult run = launch(launcher, {}, hooks);
-    Picture picture = snapshotOfRun(run, path);
-    if (const char* keep = std::getenv("VANTREL_KEEP_SNAPSHOTS"); keep != nullptr && fs::exists(path)) {
-      fs::copy_file(path, fs::path(keep) / path.filename(), fs::copy_options::overwrite_existing);
-    }
-    return picture;
+    return takeSnapshot(launcher, {}, screen, hooks);
   }
 };
 

@@ -2,6 +2,7 @@
 // the launcher can rely on them.
 #include <gtest/gtest.h>
 
+#include "support/installed_package.h"
 #include "support/run_program.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
@@ -9,7 +10,7 @@
 namespace tovrik::launcher {
 namespace {
 
-using tovrik::testing::packageFolder;
+using tovrik::testing::packageGame;
 using tovrik::testing::RunRequest;
 using tovrik::testing::runProgram;
 using tovrik::testing::TempFolder;
@@ -17,7 +18,7 @@ using tovrik::testing::TempFolder;
 TEST(StandInGame, PlayStartReportsItsFolderAndVariablesAndEndsWithTheChosenCode) {
   TempFolder folder;
   RunRequest request;
-  request.program = packageFolder() / "corvel.exe";
+  request.program = packageGame();
   request.workingFolder = folder.path();
   request.environment = {{"TOVRIK_NET", "join:10.0.0.2:7777"}, {"TOVRIK_NET_STUN", "0"},
                          {"TOVRIK_NET_UPNP", std::nullopt},     {"TOVRIK_NET_NATPMP", ""},
@@ -44,7 +45,7 @@ TEST(StandInGame, RefusesUnknownCommandsAndWrongArgumentCounts) {
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--bogus"}, {"--settings-set", "1", "1"}, {"--settings-dump", "x"}}) {
     RunRequest request;
-    request.program = packageFolder() / "corvel.exe";
+    request.program = packageGame();
     request.workingFolder = folder.path();
     request.arguments = arguments;
     const auto result = runProgram(request);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,22 @@ namespace tovrik::testing {
 class SnapshotFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A rectangle of a picture in pixels: from (x0, y0) up to, not including, (x1, y1).
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool overlaps(const Box& other) const { return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Box& box) {
+  return out << "(" << box.x0 << "," << box.y0 << ")-(" << box.x1 << "," << box.y1 << ")";
+}
+
+// A colour by its channels, from 0 to 255.
+struct Rgb {
+  int r, g, b;
 };
 
 struct Picture {

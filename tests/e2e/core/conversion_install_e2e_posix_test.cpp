@@ -8,18 +8,14 @@
 #include <chrono>
 #include <thread>
 
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "support/command_line_fixture.h"
 
 namespace tovrik::launcher {
 namespace {
 
-using testing::isolatedEnvironment;
 using testing::packageFolder;
 using testing::readFile;
-using testing::RunRequest;
 using testing::RunResult;
-using testing::TempFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
@@ -35,28 +31,21 @@ std::map<std::string, std::string> treeOf(const fs::path& root) {
   return tree;
 }
 
-class ConversionInstall : public ::testing::Test {
+class ConversionInstall : public testing::CommandLineTest {
  protected:
-  TempFolder temp;
-
-  RunResult run(const fs::path& program, const std::vector<std::string>& arguments,
-                std::map<std::string, std::optional<std::string>> extra = {}) {
-    RunRequest request;
-    request.program = program;
-    request.arguments = arguments;
-    request.environment = isolatedEnvironment(temp / "home");
-    request.environment["TMPDIR"] = (temp / "tmp").string();
-    for (const auto& [name, value] : extra) request.environment[name] = value;
+  // A run with the test's own temporary folder, and time for a slow conversion.
+  RunResult run(const fs::path& program, const std::vector<std::string>& arguments, const testing::Environment& extra = {}) {
+    testing::Environment environment = {{"TMPDIR", (temp / "tmp").string()}};
+    for (const auto& [name, value] : extra) environment[name] = value;
     fs::create_directories(temp / "tmp");
-    request.timeoutSeconds = 300;
-    return testing::runProgram(request);
+    testing::RunRequest converting = request(program, arguments, environment);
+    converting.timeoutSeconds = 300;
+    return testing::runProgram(converting);
   }
 
   fs::path plainDisc() {
     const fs::path disc = temp / "disc.iso";
-    if (!fs::exists(disc)) {
-      EXPECT_EQ(run(testing::toolsFolder() / "sample-disc", {disc.string()}).exitCode, 0);
-    }
+    if (!fs::exists(disc)) sampleDisc("disc.iso");
     return disc;
   }
 

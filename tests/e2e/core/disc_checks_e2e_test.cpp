@@ -3,46 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "common/build_settings.h"
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "support/command_line_fixture.h"
 
 namespace tovrik::launcher {
 namespace {
 
-using testing::isolatedEnvironment;
 using testing::packageFolder;
 using testing::readFile;
-using testing::RunRequest;
 using testing::RunResult;
-using testing::TempFolder;
-using testing::toolsFolder;
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-class DiscChecks : public ::testing::Test {
- protected:
-  TempFolder temp;
-
-  fs::path sampleDisc(const std::string& name, const std::vector<std::string>& options = {}) {
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / name).string()};
-    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
-    const RunResult made = testing::runProgram(request);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return temp / name;
-  }
-
-  RunResult install(const fs::path& launcher, const std::vector<std::string>& arguments) {
-    RunRequest request;
-    request.program = launcher;
-    request.arguments = arguments;
-    request.environment = isolatedEnvironment(temp / "home");
-    request.workingFolder = temp.path();
-    return testing::runProgram(request);
-  }
-};
+class DiscChecks : public testing::CommandLineTest {};
 
 TEST_F(DiscChecks, ACisoCutShortIsRefusedEvenWhenTheReferenceCheckIsSkipped) {
   const fs::path cut = sampleDisc("cut.ciso", {"--ciso", "--cut", "40000"});
@@ -51,7 +24,7 @@ TEST_F(DiscChecks, ACisoCutShortIsRefusedEvenWhenTheReferenceCheckIsSkipped) {
         std::vector<std::string>{"--skip-verify", "--extract-only"}}) {
     std::vector<std::string> arguments = {"--rom", cut.string(), "--install-dir", (temp / "g").string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    const RunResult refused = install(packageFolder() / "corvel-launcher.exe", arguments);
+    const RunResult refused = launchPackage(arguments);
     EXPECT_EQ(refused.exitCode, 1) << refused.out;
     EXPECT_TRUE(contains(refused.out, "; INCOMPLETE: "));
     EXPECT_TRUE(contains(refused.err, "Installation error: This disc image is incomplete: it is ")) << refused.err;
@@ -74,8 +47,8 @@ TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) 
 
   const fs::path pal = sampleDisc("pal.iso", {"--region", "pal"});
   const RunResult installed =
-      install(package / "corvel-launcher.exe",
-              {"--rom", pal.string(), "--install-dir", (temp / "g").string(), "--extract-only"});
+      launch(package / "corvel-launcher.exe",
+             {"--rom", pal.string(), "--install-dir", (temp / "g").string(), "--extract-only"});
   ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
   EXPECT_TRUE(contains(installed.out, "No reference digest for Tovrik Europa (En, Fr, De, Es, It) in this build: "
                                       "structure checked, every extracted file is verified.\n"))
@@ -87,8 +60,8 @@ TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) 
   std::string broken = readFile(pal);
   broken.replace(0x1C, 4, std::string(4, '\0'));
   testing::writeFile(temp / "broken.iso", broken);
-  const RunResult refused = install(package / "corvel-launcher.exe", {"--rom", (temp / "broken.iso").string(),
-                                                                      "--install-dir", (temp / "h").string()});
+  const RunResult refused = launch(package / "corvel-launcher.exe", {"--rom", (temp / "broken.iso").string(),
+                                                                     "--install-dir", (temp / "h").string()});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(contains(refused.err, "Installation error: Unrecognised disc: GTVP01, revision 0.\n")) << refused.err;
   EXPECT_FALSE(fs::exists(temp / "h" / "assets"));

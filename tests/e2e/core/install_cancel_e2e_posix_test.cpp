@@ -11,6 +11,7 @@
 #include "core/install_flow.h"
 #include "platform/interrupt.h"
 #include "support/environment_guard.h"
+#include "support/installed_package.h"
 #include "support/run_program.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
@@ -69,13 +70,7 @@ class InstallCancel : public ::testing::Test {
 
   void TearDown() override { clearInterrupt(); }
 
-  fs::path sampleDisc() {
-    testing::RunRequest request;
-    request.program = testing::toolsFolder() / "sample-disc";
-    request.arguments = {(temp / "disc.iso").string()};
-    EXPECT_EQ(testing::runProgram(request).exitCode, 0);
-    return temp / "disc.iso";
-  }
+  fs::path sampleDisc() { return testing::makeSampleDisc(temp / "disc.iso"); }
 
   // Runs the flow with the hub until it returns; the hub's log lands in `log`.
   int runFlow(std::unique_ptr<ClosingHub> hub, const std::string& image) {

@@ -4,6 +4,7 @@
 #include "core/install_flow.h"
 #include "platform/shortcut_file.h"
 #include "support/environment_guard.h"
+#include "support/installed_package.h"
 #include "support/run_program.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
@@ -12,18 +13,10 @@ namespace tovrik::launcher {
 namespace {
 
 using testing::EnvironmentGuard;
+using testing::makeSampleDisc;
 using testing::ScriptedHub;
 using testing::TempFolder;
 namespace fs = std::filesystem;
-
-fs::path makeDisc(const fs::path& path, const std::vector<std::string>& options = {}) {
-  testing::RunRequest request;
-  request.program = testing::toolsFolder() / "sample-disc";
-  request.arguments = {path.string()};
-  request.arguments.insert(request.arguments.end(), options.begin(), options.end());
-  EXPECT_EQ(testing::runProgram(request).exitCode, 0);
-  return path;
-}
 
 struct FlowRun {
   int code = -1;
@@ -65,7 +58,7 @@ TEST(InstallFlowWithWindow, ReportsEveryStageAndCompletes) {
   EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", "install"}, {"DISPLAY", std::nullopt},
                        {"WAYLAND_DISPLAY", std::nullopt}, {"CORVEL_LAUNCHER_TEST_STEAM_DIR", (temp / "steam").string()},
                        {"TOVRIK_TEST_STEAMOS", std::nullopt}, {"SteamOS", std::nullopt}, {"SteamDeck", std::nullopt}};
-  const fs::path disc = makeDisc(temp / "disc.iso");
+  const fs::path disc = makeSampleDisc(temp / "disc.iso");
   FlowRun recorded;
   auto hub = std::make_unique<RecordingHub>(recorded);
   hub->installChoices.push_back({true, disc.string(), (temp / "game").string()});
@@ -89,8 +82,8 @@ TEST(InstallFlowWithWindow, AFailureOffersTheSetupAgain) {
   TempFolder temp;
   EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_PRESS", "install"}, {"DISPLAY", std::nullopt},
                        {"WAYLAND_DISPLAY", std::nullopt}};
-  const fs::path broken = makeDisc(temp / "broken.iso", {"--broken", "no-game-data"});
-  const fs::path good = makeDisc(temp / "good.ciso", {"--ciso"});
+  const fs::path broken = makeSampleDisc(temp / "broken.iso", {"--broken", "no-game-data"});
+  const fs::path good = makeSampleDisc(temp / "good.ciso", {"--ciso"});
   FlowRun recorded;
   auto hub = std::make_unique<RecordingHub>(recorded);
   hub->installChoices.push_back({true, broken.string(), (temp / "game").string()});
@@ -118,7 +111,7 @@ TEST(InstallFlowWithWindow, TheCompletionOffersShortcutsToTheNewLauncher) {
                        {"CORVEL_LAUNCHER_TEST_SHORTCUTS", (temp / "desk").string() + "|" + (temp / "menu").string()}};
   FlowRun recorded;
   auto hub = std::make_unique<RecordingHub>(recorded);
-  hub->installChoices.push_back({true, makeDisc(temp / "disc.iso").string(), (temp / "game").string()});
+  hub->installChoices.push_back({true, makeSampleDisc(temp / "disc.iso").string(), (temp / "game").string()});
   hub->answers = {0};
   EXPECT_EQ(runWithHub(std::move(hub), false).code, 0);
   EXPECT_EQ(readShortcutFileTarget(temp / "desk" / shortcutFileName()), temp / "game" / "corvel-launcher.exe");

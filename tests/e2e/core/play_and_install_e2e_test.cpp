@@ -4,66 +4,20 @@
 
 #include "common/text.h"
 #include "platform/system_error.h"
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "support/command_line_fixture.h"
 
 namespace tovrik::launcher {
 namespace {
 
-using testing::isolatedEnvironment;
 using testing::packageFolder;
 using testing::readFile;
-using testing::RunRequest;
 using testing::RunResult;
-using testing::TempFolder;
-using testing::toolsFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-class LauncherRun : public ::testing::Test {
- protected:
-  TempFolder temp;
-
-  fs::path sampleDisc(const std::string& name, const std::vector<std::string>& options = {}) {
-    RunRequest request;
-    request.program = toolsFolder() / "sample-disc";
-    request.arguments = {(temp / name).string()};
-    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
-    const RunResult made = testing::runProgram(request);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return temp / name;
-  }
-
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments,
-                   std::map<std::string, std::optional<std::string>> extra = {}, bool terminal = false,
-                   const std::string& input = "") {
-    RunRequest request;
-    request.program = launcher;
-    request.arguments = arguments;
-    request.environment = isolatedEnvironment(temp / "home");
-    for (const auto& [name, value] : extra) request.environment[name] = value;
-    request.workingFolder = temp.path();
-    request.terminal = terminal;
-    request.input = input;
-    return testing::runProgram(request);
-  }
-
-  RunResult launchPackage(const std::vector<std::string>& arguments,
-                          std::map<std::string, std::optional<std::string>> extra = {}) {
-    return launch(packageFolder() / "corvel-launcher.exe", arguments, std::move(extra));
-  }
-
-  // An installation made by the launcher itself from the sample disc.
-  fs::path installed(const std::string& name) {
-    const fs::path folder = temp / name;
-    const RunResult run = launchPackage({"--rom", sampleDisc(name + ".iso").string(), "--install-dir", folder.string(),
-                                         "--extract-only"});
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder;
-  }
-};
+class LauncherRun : public testing::CommandLineTest {};
 
 TEST_F(LauncherRun, InstallsAPlainImageFromTheCommandLine) {
   const fs::path disc = sampleDisc("disc with blank.iso");

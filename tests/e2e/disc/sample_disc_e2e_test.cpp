@@ -12,6 +12,7 @@
 #include "disc/known_discs.h"
 #include "disc/sha256.h"
 #include "platform/process.h"
+#include "support/installed_package.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -30,13 +31,7 @@ constexpr const char* kSampleUsaDigest = "207fc7609d679c150a0ad7120fac3874382887
 
 std::filesystem::path makeDisc(const TempFolder& folder, const std::string& name,
                                const std::vector<std::string>& options = {}) {
-  RunRequest request;
-  request.program = tovrik::testing::toolsFolder() / "sample-disc";
-  request.arguments = {(folder / name).string()};
-  request.arguments.insert(request.arguments.end(), options.begin(), options.end());
-  const auto result = runProgram(request);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  return folder / name;
+  return tovrik::testing::makeSampleDisc(folder / name, options);
 }
 
 std::string fileDigest(const std::filesystem::path& path) {

@@ -21,8 +21,8 @@
 #include "platform/process.h"
 #include "platform/self.h"
 #include "support/environment_guard.h"
+#include "support/installed_package.h"
 #include "support/process_ids.h"
-#include "support/run_program.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
 
@@ -32,20 +32,9 @@ namespace {
 using tovrik::testing::EnvironmentGuard;
 using tovrik::testing::interruptedExitCode;
 using tovrik::testing::interruptProcess;
+using tovrik::testing::makeSampleDisc;
 using tovrik::testing::readFile;
-using tovrik::testing::RunRequest;
-using tovrik::testing::runProgram;
 using tovrik::testing::TempFolder;
-
-std::filesystem::path makeDisc(const std::filesystem::path& path, const std::vector<std::string>& options = {}) {
-  RunRequest request;
-  request.program = tovrik::testing::toolsFolder() / "sample-disc";
-  request.arguments = {path.string()};
-  request.arguments.insert(request.arguments.end(), options.begin(), options.end());
-  const auto result = runProgram(request);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  return path;
-}
 
 bool quietInstall(const std::filesystem::path& image, const std::filesystem::path& folder, std::string& error) {
   ::testing::internal::CaptureStdout();
@@ -83,7 +72,7 @@ std::vector<std::string> pathsOf(const std::vector<std::string>& tree) {
 
 TEST(SampleDiscInstall, EveryFormGivesTheSameTree) {
   TempFolder folder;
-  const auto plain = makeDisc(folder / "disc.iso");
+  const auto plain = makeSampleDisc(folder / "disc.iso");
   ASSERT_TRUE(std::filesystem::exists(plain));
   std::string error;
   ASSERT_TRUE(quietInstall(plain, folder / "plain", error)) << error;
@@ -109,7 +98,7 @@ TEST(SampleDiscInstall, EveryFormGivesTheSameTree) {
   const std::vector<std::vector<std::string>> forms = {
       {"--ciso"}, {"--ciso", "--block-size", "2048", "--nkit-record"}, {"--nkit-marker"}};
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    const auto image = makeDisc(folder / ("form" + std::to_string(i) + ".img"), forms[i]);
+    const auto image = makeSampleDisc(folder / ("form" + std::to_string(i) + ".img"), forms[i]);
     const auto target = folder / ("form" + std::to_string(i));
     ASSERT_TRUE(quietInstall(image, target, error)) << error;
     EXPECT_EQ(treeOf(target / "assets"), tree) << forms[i][0];
@@ -119,7 +108,7 @@ TEST(SampleDiscInstall, EveryFormGivesTheSameTree) {
 TEST(SampleDiscInstall, EuropeanDiscInstallsForTheEuropeanBuild) {
   TempFolder folder;
   std::string error;
-  ASSERT_TRUE(quietInstall(makeDisc(folder / "pal.iso", {"--region", "pal"}), folder / "install", error)) << error;
+  ASSERT_TRUE(quietInstall(makeSampleDisc(folder / "pal.iso", {"--region", "pal"}), folder / "install", error)) << error;
   EXPECT_EQ(readFile(folder / "install" / "assets" / ".tovrik-build"), "corvel-pal\n");
   std::filesystem::remove(folder / "install" / "assets" / ".tovrik-build");
   EXPECT_EQ(installedVariant(folder / "install"), "corvel-pal");  // by its German textures
@@ -157,7 +146,7 @@ TEST(SampleDiscInstall, HostileNamesAreRefusedAndWriteNothingOutside) {
 
   TempFolder folder;
   for (const Case& test : cases) {
-    const auto image = makeDisc(folder / "hostile.iso", test.options);
+    const auto image = makeSampleDisc(folder / "hostile.iso", test.options);
     const auto target = folder / "deep" / "er" / "target";
     std::string error;
     EXPECT_FALSE(extractDisc(image, target, error, {}, true)) << test.options[1];
@@ -169,7 +158,7 @@ TEST(SampleDiscInstall, HostileNamesAreRefusedAndWriteNothingOutside) {
   }
 
   // Names that only resemble device names are ordinary names.
-  const auto image = makeDisc(folder / "fine.iso", {"--hostile-file", "COM0", "--hostile-file", "CONSOLE",
+  const auto image = makeSampleDisc(folder / "fine.iso", {"--hostile-file", "COM0", "--hostile-file", "CONSOLE",
                                                     "--hostile-dir", "lpt10"});
   std::string error;
   ASSERT_TRUE(extractDisc(image, folder / "fine", error, {}, true)) << error;
@@ -198,7 +187,7 @@ TEST(SampleDiscInstall, DamagedImagesGetTheirMessages) {
   };
   TempFolder folder;
   for (const Case& test : cases) {
-    const auto image = makeDisc(folder / "damaged.img", test.options);
+    const auto image = makeSampleDisc(folder / "damaged.img", test.options);
     const auto install = folder / "install";
     std::string error;
     EXPECT_FALSE(quietInstall(image, install, error)) << test.options[1];
@@ -212,7 +201,7 @@ TEST(SampleDiscInstall, DamagedImagesGetTheirMessages) {
 
   // The largest valid table, inside a disc large enough for it, installs.
   std::string error;
-  EXPECT_TRUE(quietInstall(makeDisc(folder / "large-table.iso", {"--fst-size", "268435456"}), folder / "large", error))
+  EXPECT_TRUE(quietInstall(makeSampleDisc(folder / "large-table.iso", {"--fst-size", "268435456"}), folder / "large", error))
       << error;
 }
 
@@ -243,7 +232,7 @@ TEST(SampleDiscInstall, KilledRunLeavesOnlyItsPartialFolder) {
   }
 
   TempFolder folder;
-  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "20000000"});
+  const auto image = makeSampleDisc(folder / "disc.iso", {"--file-size", "20000000"});
   const auto install = folder / "install";
   ChildProcess child;
   {
@@ -343,7 +332,7 @@ TEST(SampleDiscInstall, KilledAtAChosenFileThenTheNextInstallRemovesTheLeftover)
   if (childInstall()) return;
 
   TempFolder folder;
-  const auto image = makeDisc(folder / "disc.iso");
+  const auto image = makeSampleDisc(folder / "disc.iso");
   const auto install = folder / "install";
   ChildProcess child;
   ASSERT_TRUE(startChild(child, "SampleDiscInstall.KilledAtAChosenFileThenTheNextInstallRemovesTheLeftover", image,
@@ -385,7 +374,7 @@ TEST(SampleDiscInstall, KilledWhileAFileIsWrittenAndReadBack) {
   if (childInstall()) return;
 
   TempFolder folder;
-  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "12000000"});
+  const auto image = makeSampleDisc(folder / "disc.iso", {"--file-size", "12000000"});
   struct Case {
     const char* killAt;
     std::uint64_t movieBytes;  // how much of the movie is written when the run dies; 0: not begun
@@ -437,7 +426,7 @@ TEST(SampleDiscInstall, CtrlCRemovesTheExtractionBeforeTheRunEnds) {
     return;
 
   TempFolder folder;
-  const auto image = makeDisc(folder / "disc.iso", {"--file-size", "3000000"});
+  const auto image = makeSampleDisc(folder / "disc.iso", {"--file-size", "3000000"});
   const auto install = folder / "install";
   ChildProcess child;
   ASSERT_TRUE(
