@@ -16,30 +16,34 @@ command -v ccache >/dev/null && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -D
 
 scripts/install-packages.sh packages-build.txt packages-test.txt packages-windows.txt
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-
-# Source packages: a deb-src twin of the machine's Debian sources (same addresses, suites, keys).
-deb_src_file=/etc/apt/sources.list.d/vantrel-deb-src.sources
-if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
-  twin=$(mktemp)
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    # Every stanza that lists binary packages, as the same stanza for source packages.
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:([^\n]*[ \t])?deb([ \t\n]|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-      /etc/apt/sources.list.d/debian.sources > "$twin"
-  else
-    deb_src_file=/etc/apt/sources.list.d/vantrel-deb-src.list
-    grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$twin"
+# Debian's source packages of SDL2 and Dear ImGui, fetched by apt-get from the machine's own Debian
+# mirrors. A machine whose apt lists no source packages gets a private apt configuration in
+# build-windows/apt for these calls alone: a deb-src twin of its Debian sources (same addresses,
+# suites and keys), with its own package lists. The machine's apt configuration stays as it was.
+fetch_sources() {
+  local apt_options=()
+  if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
+    local apt_dir="$out/apt"
+    rm -rf "$apt_dir"
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      # Every stanza that lists binary packages, as the same stanza for source packages.
+      awk 'BEGIN { RS = ""; ORS = "\n\n" }
+           /(^|\n)Types:([^\n]*[ \t])?deb([ \t\n]|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+        /etc/apt/sources.list.d/debian.sources > "$apt_dir/sources.list.d/deb-src.sources"
+    else
+      grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$apt_dir/sources.list.d/deb-src.list"
+    fi
+    apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+                 -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+    apt-get "${apt_options[@]}" update -qq
   fi
-  "${sudo_cmd[@]}" install -m 644 "$twin" "$deb_src_file"
-  rm -f "$twin"
-  "${sudo_cmd[@]}" apt-get update -qq
-fi
+  (cd "$sources" && apt-get "${apt_options[@]}" source -qq libsdl2 imgui)
+}
 
 mkdir -p "$sources"
 if ! compgen -G "$sources/libsdl2-2*/CMakeLists.txt" >/dev/null || ! compgen -G "$sources/imgui-1*/imgui.cpp" >/dev/null; then
-  (cd "$sources" && apt-get source -qq libsdl2 imgui)
+  fetch_sources
 fi
 sdl_source=$(compgen -G "$sources/libsdl2-2*/CMakeLists.txt" | head -n1 | xargs dirname)
 imgui_source=$(compgen -G "$sources/imgui-1*/imgui.cpp" | head -n1 | xargs dirname)

@@ -11,10 +11,6 @@ root=$PWD
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
-# The tests of code that runs threads: the settings client, the release check, the disc search,
-# the move job and the install.
-thread_tests='^(ReadBackWorker|WriteHasher|SettingsBridge|ReleaseCheckEndToEnd|DownloadWithCurl|DiscSearchThread|SearchFixture|MoveInstall|FinishMoveInstall|MoveRun|InstallAssets|InstallLayout|SampleDiscInstall)\.'
-
 status=0
 for kind in "${kinds[@]}"; do
   case "$kind" in
@@ -37,8 +33,10 @@ for kind in "${kinds[@]}"; do
   export UBSAN_OPTIONS="$common:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer/leaks.supp:print_suppressions=1"
   export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
+  # The thread run takes the tests of the code that runs threads: the ctest label `threaded`, which
+  # the build gives from the sources (tests/labels.cmake).
   filter=()
-  [ "$kind" = thread ] && filter=(-R "$thread_tests")
+  [ "$kind" = thread ] && filter=(-L threaded --no-tests=error)
   run_env=()
   if [ "$kind" = address ]; then
     # Mesa unloads its software driver when a window's display closes. What the driver's globals

@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs the whole test suite, then the checked
 # builds. Each stage prints how long it took, and the run ends with a table of them.
+#
+#   scripts/test.sh           the whole command (what CI runs)
+#   scripts/test.sh --quick   the developers' path: the Linux build and its suite only
+#
+# ctest's labels pick parts of a built suite: `cd build && ctest -L unit` (or e2e, window, threaded).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 
 stage_times=()
 # Runs one stage (a name, then the command) and records its time; a failing stage ends the run.
@@ -23,10 +35,23 @@ linux_suite() {
     ctest --output-on-failure -j2 --timeout 900)
 }
 
-stage "packages (Linux)" scripts/install-packages.sh packages-build.txt packages-test.txt packages-checks.txt
+print_times() {
+  echo "=== stage times (total $((SECONDS / 60)) min $((SECONDS % 60)) s)"
+  printf '%s\n' "${stage_times[@]}"
+}
+
+if $quick; then
+  stage "packages (Linux)" scripts/install-packages.sh packages-build.txt packages-test.txt
+else
+  stage "packages (Linux)" scripts/install-packages.sh packages-build.txt packages-test.txt packages-checks.txt
+fi
 stage "configure (Linux)" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=ON
 stage "build (Linux)" cmake --build build
 stage "test suite (Linux)" linux_suite
+if $quick; then
+  print_times
+  exit 0
+fi
 # The checked builds: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the
 # threaded tests under ThreadSanitizer, then every fuzz target for 20 seconds. A finding fails the run.
 stage "AddressSanitizer + UBSan suite" scripts/sanitize.sh address
@@ -37,5 +62,4 @@ stage "fuzz targets" scripts/fuzz.sh 20
 stage "build (Windows)" scripts/build-windows.sh
 stage "test suite (Windows, under Wine)" scripts/test-windows.sh --skip-build
 
-echo "=== stage times (total $((SECONDS / 60)) min $((SECONDS % 60)) s)"
-printf '%s\n' "${stage_times[@]}"
+print_times

@@ -16,6 +16,7 @@
 #include "support/cache_folder.h"
 #include "support/environment_guard.h"
 #include "support/fake_curl.h"
+#include "support/hub_fixture.h"
 #include "support/named_pipe.h"
 #include "support/run_program.h"
 #include "support/system.h"
@@ -26,40 +27,13 @@ namespace tovrik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 const std::string kNotAFile = "it is not a file (a folder, a pipe or a device stands there)";
 
-class OutsideFiles : public ::testing::Test {
- protected:
-  TempFolder temp;
-
-  void SetUp() override {
-    if (const std::string why = missingWindowDisplay(); !why.empty()) FAIL() << why;
-    fs::create_directories(temp / "home");
-  }
-
-  RunResult launch(const fs::path& launcher, const std::vector<std::string>& arguments, const Environment& hooks) {
-    return runWindowProgram(launcher, arguments, temp / "home", temp.path(), hooks);
-  }
-
-  // An installation made by the launcher itself from the sample disc; returns its launcher.
-  fs::path installed() {
-    RunRequest disc;
-    disc.program = toolsFolder() / "sample-disc";
-    disc.arguments = {(temp / "disc.iso").string()};
-    EXPECT_EQ(runProgram(disc).exitCode, 0);
-    const fs::path folder = temp / "installed";
-    const RunResult run = runWindowProgram(
-        packageFolder() / "corvel-launcher.exe",
-        {"--rom", (temp / "disc.iso").string(), "--install-dir", folder.string(), "--extract-only"}, temp / "home",
-        temp.path(), {}, false);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    return folder / "corvel-launcher.exe";
-  }
-};
+// The hub's fixture: an installation of the sample disc per test, runs in the test's own home.
+class OutsideFiles : public HubTest {};
 
 // launcher.conf and online.conf: the hub and a start online go on with the defaults, and say why.
 TEST_F(OutsideFiles, SettingsFilesThatAreNoFilesAreNamedAndPassedOver) {
