@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "platform/system_error.h"
 #include "support/hub_fixture.h"
+#include "support/named_pipe.h"
 
 namespace tovrik::testing {
 namespace {
@@ -119,28 +120,64 @@ TEST_F(MoveRun, AMoveKilledWhileCopyingIsRedoneInTheSamePlace) {
   const fs::path target = otherVolumeTarget("vantrel-move-killed-e2e-", whyNot);
   if (target.empty()) GTEST_SKIP() << whyNot;
   const fs::path folder = installedFolder();
+  const fs::path launcher = folder / "corvel-launcher.exe";
+  const std::uintmax_t launcherSize = fs::file_size(launcher);
 
+  // Killed between two entries, and inside the copy of the launcher's own file: its bytes are
+  // written, its rename has not happened. Nothing under its own name in the copy is ever partial.
   const Environment press = {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}};
-  Environment killed = press;
-  killed["CORVEL_LAUNCHER_TEST_KILL_AT"] = "move:entry-copied#5";
-  const RunResult first = launch(folder / "corvel-launcher.exe", {}, killed);
-  EXPECT_EQ(first.exitCode, 137) << first.out << first.err;
-  EXPECT_TRUE(contains(first.out, "kill point: move:entry-copied\n")) << first.out;
-  EXPECT_TRUE(fs::is_regular_file(target / ".project-vantrel-moving"));
-  EXPECT_FALSE(fs::exists(target / "corvel.exe"));
+  for (const std::string killAt : {"move:entry-copied#5", "move:written corvel-launcher.exe"}) {
+    SCOPED_TRACE(killAt);
+    Environment killed = press;
+    killed["CORVEL_LAUNCHER_TEST_KILL_AT"] = killAt;
+    const RunResult first = launch(launcher, {}, killed);
+    EXPECT_EQ(first.exitCode, 137) << first.out << first.err;
+    EXPECT_TRUE(contains(first.out, "kill point: " + killAt.substr(0, killAt.find('#')) + "\n")) << first.out;
+    EXPECT_TRUE(fs::is_regular_file(target / ".project-vantrel-moving"));
+    EXPECT_FALSE(fs::exists(target / "corvel.exe"));
+    if (fs::exists(target / "corvel-launcher.exe")) {
+      EXPECT_EQ(fs::file_size(target / "corvel-launcher.exe"), launcherSize);
+    }
+    if (killAt.starts_with("move:written")) {
+      EXPECT_FALSE(fs::exists(target / "corvel-launcher.exe"));
+      EXPECT_EQ(fs::file_size(target / "corvel-launcher.exe.part"), launcherSize);
+    }
 
-  const RunResult second = launch(folder / "corvel-launcher.exe", {}, press);
-  EXPECT_EQ(second.exitCode, 5) << second.out << second.err;
-  EXPECT_TRUE(contains(second.out, "move: to " + target.string() + "\n")) << second.out;
-  EXPECT_TRUE(contains(second.out, "move: removed the unfinished copy " + launcher::quotedPath(target) +
-                                       " left by a move that was stopped\n"))
-      << second.out;
-  EXPECT_TRUE(contains(second.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
-      << second.out;
-  EXPECT_TRUE(fs::is_regular_file(target / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
-  EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
-  EXPECT_FALSE(fs::exists(target / ".project-vantrel-moving"));
-  EXPECT_FALSE(fs::exists(target / "Project Vantrel"));
+    const RunResult second = launch(launcher, {}, press);
+    EXPECT_EQ(second.exitCode, 5) << second.out << second.err;
+    EXPECT_TRUE(contains(second.out, "move: to " + target.string() + "\n")) << second.out;
+    EXPECT_TRUE(contains(second.out, "move: removed the unfinished copy " + launcher::quotedPath(target) +
+                                         " left by a move that was stopped\n"))
+        << second.out;
+    EXPECT_TRUE(
+        contains(second.out, "move: done (copied); would open " + (target / "corvel-launcher.exe").string() + "\n"))
+        << second.out;
+    EXPECT_TRUE(fs::is_regular_file(target / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
+    EXPECT_EQ(fs::file_size(target / "corvel-launcher.exe"), launcherSize);
+    EXPECT_FALSE(fs::exists(target / "corvel-launcher.exe.part"));
+    EXPECT_FALSE(fs::exists(target / ".project-vantrel-moving"));
+    EXPECT_FALSE(fs::exists(target / "Project Vantrel"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
+    // The next round moves again into the same place.
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+  }
+}
+
+// A scripted Move that fails says why and ends the run with code 1 (a named pipe in the install
+// folder is no file of an installation, and the copy refuses it).
+TEST_F(MoveRun, AFailedScriptedMovePrintsTheFailureAndEndsWithOnePosix) {
+  std::string whyNot;
+  const fs::path target = otherVolumeTarget("vantrel-move-failed-e2e-", whyNot);
+  if (target.empty()) GTEST_SKIP() << whyNot;
+  const fs::path folder = installedFolder();
+  fs::create_directories(folder / "save");
+  makeNamedPipe(folder / "save" / "pipe");
+  const RunResult run = launch(folder / "corvel-launcher.exe", {},
+                               {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "move: failed: Could not copy pipe: Operation not supported\n")) << run.out;
+  EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
