@@ -1,6 +1,7 @@
 // Files the launcher reads that someone replaced with a named pipe, a device or a folder: each is
 // refused at once with a message that names it, and the launcher goes on (or ends) as it should;
-// a termination request ends it whatever it is doing.
+// a termination request ends it whatever it is doing. (The release file's case is among the release
+// check's tests.)
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,15 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "support/cache_folder.h"
-#include "support/environment_guard.h"
-#include "support/fake_curl.h"
 #include "support/hub_fixture.h"
 #include "support/named_pipe.h"
 #include "support/run_program.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
-#include "update/release_check.h"
 
 namespace tovrik::testing {
 namespace {
@@ -96,31 +93,6 @@ TEST_F(OutsideFiles, SteamsFilesThatAreNoFilesAreRefusedAtOnce) {
   fs::remove(list);
   EXPECT_TRUE(endsWithoutWaitingOn({logins}, [&] { run = launch(launcher, {}, hooks); }));
   EXPECT_TRUE(contains(run.out, "Add to Steam: added to " + list.string() + "\n")) << run.out;
-}
-
-// The release file as curl left it: a pipe there is refused, not read.
-TEST_F(OutsideFiles, AReleaseFileThatIsNoFileIsRefusedAtOnce) {
-  EnvironmentGuard env;
-  const fs::path cache = useCacheBelow(env, temp / "cache");
-  env.set("CORVEL_LAUNCHER_TEST_UPDATE_URL", "http://127.0.0.1:9/latest.json");
-  env.set("CORVEL_OFFLINE", std::nullopt);
-  FakeCurl fake;
-  fake.outputIsPipe = true;
-  fs::create_directories(temp / "tools");
-  useFakeCurl(env, temp / "tools", fake);
-  std::string out;
-  bool done = false;
-  EXPECT_TRUE(endsWithoutWaitingOn({cache / "latest.json"}, [&] {
-    ::testing::internal::CaptureStdout();
-    const auto check = tovrik::launcher::startReleaseCheck(temp / "install");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (check && !check->done.load() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    done = check && check->done.load();
-    out = ::testing::internal::GetCapturedStdout();
-  }));
-  EXPECT_TRUE(done);
-  EXPECT_EQ(out, "update check: no answer (the release file could not be read (" + kNotAFile + "))\n");
 }
 
 // A termination request ends the open hub (SDL would otherwise turn it into a close request, which

@@ -17,6 +17,7 @@
 #include "support/system.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 #include "update/release_check.h"
 
@@ -185,6 +186,20 @@ TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
     EXPECT_EQ(outcome.info.downloadPage, "");
   }
   EXPECT_FALSE(fs::exists(cache / "latest.json"));
+  EXPECT_EQ(partFiles(), std::vector<std::string>{});
+}
+
+// The release file as curl left it: a named pipe there is refused, never read (a read would wait).
+TEST_F(ReleaseCheckEndToEnd, AReleaseFileThatIsNoFileIsRefusedAtOncePosix) {
+  tovrik::testing::FakeCurl pipe;
+  pipe.outputIsPipe = true;
+  useFakeCurl(pipe);
+  Outcome outcome;
+  EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({cache / "latest.json"}, [&] { outcome = check(); }));
+  EXPECT_EQ(outcome.out,
+            "update check: no answer (the release file could not be read (it is not a file (a folder, a pipe or a "
+            "device stands there)))\n");
+  EXPECT_FALSE(outcome.answered);
   EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
