@@ -143,8 +143,8 @@ bool readShortcutList(const fs::path& listPath, BinaryVdfList& root, bool& hadFi
   hadFile = bytes.has_value();
   if (!bytes) {
     if (problem.empty()) return true;  // no list yet: a new one is made
-    return fail(message, "Steam's list of non-Steam games could not be read (" + pathText(listPath) + ": " +
-                             withoutFullStop(problem) + ")");
+    return fail(message, "Steam's list of non-Steam games could not be read (" + pathText(listPath) + "): " +
+                             withoutFullStop(problem));
   }
   std::string readError;
   if (!bytes->empty() && !readBinaryVdf(*bytes, root, readError))

@@ -181,9 +181,12 @@ void drawModelsPage(HubState& hub, const GameSettings& settings, bool busy) {
 }
 
 // Normal, Large or Larger: applied from the next frame on and kept in launcher.conf.
-// The Launcher page's note for a choice that launcher.conf could not keep, with the reason.
-std::string launcherConfNote(const std::string& problem) {
-  return "This choice couldn't be saved in the game's folder (launcher.conf: " + withoutFullStop(problem) + ").";
+// The Launcher page's note for a choice that launcher.conf could not keep, with the reason as a
+// sentence of its own ("No space left on device.").
+std::string launcherConfNote(std::string problem) {
+  if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z')
+    problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
+  return "This choice couldn't be saved in the game's folder (launcher.conf). " + withoutFullStop(problem) + ".";
 }
 
 void drawTextSizeChoice(HubState& hub) {

@@ -264,15 +264,15 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
   limits.watch = [&] { return bytesBelow(folder) > summary.unpackedBytes ? holdsMore : std::string(); };
   std::string extractError;
   const bool extracted = extractZip(archive, folder, extractError, limits);
-  if (extracted && bytesBelow(folder) > summary.unpackedBytes) extractError = holdsMore;
-  if (!extracted || extractError == holdsMore) {
-    if (bytesBelow(folder) > summary.unpackedBytes) extractError = holdsMore;
+  // The folder is measured once more: tar may write an entry whole before it finds it too long.
+  const bool overgrown = bytesBelow(folder) > summary.unpackedBytes;
+  if (!extracted || overgrown) {
     emptyFolder(folder);
-    if (extractError == holdsMore)
-      return fail(message, "The download couldn't be extracted: " + holdsMore + ". Download it again from " + host +
-                               ".");
-    return fail(message, "The download couldn't be extracted (" + extractError + "). Download it again from " +
-                             host + ".");
+    if (overgrown || extractError == holdsMore)
+      return fail(message,
+                  "The download couldn't be extracted: " + holdsMore + ". Download it again from " + host + ".");
+    return fail(message,
+                "The download couldn't be extracted (" + extractError + "). Download it again from " + host + ".");
   }
 
   if (!checkUnpackedTree(folder, message)) {

@@ -85,7 +85,7 @@ TEST_F(OutsideFiles, SteamsFilesThatAreNoFilesAreRefusedAtOnce) {
                                     "): the account is taken from the userdata folders.\n"))
       << run.err;
   EXPECT_TRUE(contains(run.out, "Add to Steam: failed: Steam's list of non-Steam games could not be read (" +
-                                    list.string() + ": " + kNotAFile + ")\n"))
+                                    list.string() + "): " + kNotAFile + "\n"))
       << run.out;
   EXPECT_TRUE(fs::is_fifo(list));
 

@@ -506,7 +506,7 @@ TEST_F(AddToSteamTest, EveryFailingStepLeavesTheListAsItWas) {
   const AddToSteamResult unreadable = add();
   EXPECT_EQ(unreadable.status, AddToSteamStatus::Failed);
   EXPECT_EQ(unreadable.message, "Steam's list of non-Steam games could not be read (" + pathText(list) +
-                                    ": it is not a file (a folder, a pipe or a device stands there))");
+                                    "): it is not a file (a folder, a pipe or a device stands there)");
 }
 
 // Whether this process may write into a folder without write permission (root may).
