@@ -4,12 +4,17 @@
 # statically into a prefix, then configures and builds the project into build-windows/. The ready folder is
 # build-windows/package/ (corvel-launcher.exe, the stand-in corvel.exe and the tests' helpers).
 # Extra arguments go to the project's CMake configure step (e.g. -DVANTREL_TESTS=OFF).
+# VANTREL_WINDOWS_BUILD names another folder for the project's build (a release build beside the
+# development one); SDL2, GoogleTest and the sources stay in build-windows/ and serve both:
+#
+#   VANTREL_WINDOWS_BUILD=build-windows-release scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out="$root/build-windows"
-sources="$out/sources"
-prefix="$out/prefix"
+shared="$root/build-windows"
+out="$root/${VANTREL_WINDOWS_BUILD:-build-windows}"
+sources="$shared/sources"
+prefix="$shared/prefix"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 launchers=()
 command -v ccache >/dev/null && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -23,7 +28,7 @@ scripts/install-packages.sh packages-build.txt packages-test.txt packages-window
 fetch_sources() {
   local apt_options=()
   if ! apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
-    local apt_dir="$out/apt"
+    local apt_dir="$shared/apt"
     rm -rf "$apt_dir"
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -50,20 +55,20 @@ imgui_source=$(compgen -G "$sources/imgui-1*/imgui.cpp" | head -n1 | xargs dirna
 
 # SDL2, static, into the prefix (once; a later run reuses it).
 if [ ! -f "$prefix/lib/libSDL2.a" ]; then
-  cmake -S "$sdl_source" -B "$out/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$sdl_source" -B "$shared/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${launchers[@]}" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF > "$out/sdl2-configure.log"
-  cmake --build "$out/sdl2-build" > "$out/sdl2-build.log"
-  cmake --install "$out/sdl2-build" > "$out/sdl2-install.log"
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF > "$shared/sdl2-configure.log"
+  cmake --build "$shared/sdl2-build" > "$shared/sdl2-build.log"
+  cmake --install "$shared/sdl2-build" > "$shared/sdl2-install.log"
 fi
 
 # GoogleTest for the test programs, static, into the same prefix.
 if [ ! -f "$prefix/lib/libgtest.a" ]; then
-  cmake -S /usr/src/googletest -B "$out/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S /usr/src/googletest -B "$shared/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${launchers[@]}" \
-    -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF > "$out/gtest-configure.log"
-  cmake --build "$out/gtest-build" > "$out/gtest-build.log"
-  cmake --install "$out/gtest-build" > "$out/gtest-install.log"
+    -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF > "$shared/gtest-configure.log"
+  cmake --build "$shared/gtest-build" > "$shared/gtest-build.log"
+  cmake --install "$shared/gtest-build" > "$shared/gtest-install.log"
 fi
 
 # stb's headers: Debian's copies, the ones the Linux build uses.

@@ -108,7 +108,7 @@ for entry in "$game"/* "$game"/.[!.]*; do
   base=$(basename "$entry")
   lower=${base,,}
   case "$base" in
-    corvel-launcher.exe) continue ;;  # the launcher comes from LAUNCHER
+    corvel-launcher.exe|corvel-launcher.com) continue ;;  # the launcher comes from LAUNCHER
     corvel.exe|corvel-*.exe|README.txt|README-VR.md|EASTER-EGGS.md|LEGAL.md) [ -f "$entry" ] || { left_out+=("$base"); continue; } ;;
     vr|LICENSES) [ -d "$entry" ] || { left_out+=("$base"); continue; } ;;
     *) if [[ "$lower" != *.dll || ! -f "$entry" ]]; then left_out+=("$base"); continue; fi ;;
@@ -117,6 +117,43 @@ for entry in "$game"/* "$game"/.[!.]*; do
 done
 shopt -u nullglob
 cp -L "$launcher" "$stage/corvel-launcher.exe"
+# The Windows launcher is a windowed program; shells run it through its console companion, which
+# the build puts beside it.
+if [ "$system" = windows ]; then
+  companion="$(dirname "$launcher")/corvel-launcher.com"
+  [ -f "$companion" ] || fail "$companion is missing: the Windows launcher's console companion is built beside it."
+  check_program "$companion"
+  cp -L "$companion" "$stage/corvel-launcher.com"
+fi
+
+# Players download programs, not their debug information: a development build's launcher is ten
+# times the size of a stripped one. The launcher is always stripped; a game build only when it
+# carries debug sections, so that a game program built (and perhaps signed) for release stays as it
+# came. The build folder keeps its own copies with their symbols.
+case "$system" in
+  windows) strip_tool=x86_64-w64-mingw32-strip; objdump_tool=x86_64-w64-mingw32-objdump ;;
+  linux) strip_tool=strip; objdump_tool=objdump ;;
+esac
+command -v "$strip_tool" >/dev/null || fail "$strip_tool is missing (Debian package $([ "$system" = windows ] && echo binutils-mingw-w64-x86-64 || echo binutils))."
+has_debug_sections() {
+  "$objdump_tool" -h "$1" | awk '$2 ~ /^\.z?debug/ { found = 1 } END { exit !found }'
+}
+sizes=()
+for program in "$stage"/corvel*.exe "$stage"/corvel-launcher.com; do
+  [ -f "$program" ] || continue
+  before=$(stat -c %s "$program")
+  base=$(basename "$program")
+  if [ "$base" = corvel-launcher.exe ] || [ "$base" = corvel-launcher.com ] || has_debug_sections "$program"; then
+    "$strip_tool" --strip-all "$program" || fail "$strip_tool could not strip $base."
+    ! has_debug_sections "$program" || fail "$base still carries debug sections after $strip_tool."
+  fi
+  after=$(stat -c %s "$program")
+  if [ "$after" -ne "$before" ]; then
+    sizes+=("$(printf '%-24s %12s bytes (%s before stripping)' "$base" "$after" "$before")")
+  else
+    sizes+=("$(printf '%-24s %12s bytes' "$base" "$after")")
+  fi
+done
 [ ${#left_out[@]} -eq 0 ] || echo "package-release: left out of the release (an install would not copy them): ${left_out[*]}" >&2
 
 missing=()
@@ -144,6 +181,7 @@ fi
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
 chmod 755 "$stage"/corvel*.exe
+[ ! -f "$stage/corvel-launcher.com" ] || chmod 755 "$stage/corvel-launcher.com"
 
 # The Update's limits: at most 5000 entries and 1 GiB unpacked, 512 MiB packed.
 entries=$(cd "$staging" && find "$name" | LC_ALL=C sort)
@@ -164,5 +202,6 @@ printf '%s  %s\n' "$digest" "$name.zip" > "$zip.sha256.part"
 mv "$zip.sha256.part" "$zip.sha256"
 
 echo "Release folder: $folder"
+for line in "${sizes[@]}"; do echo "Program:        $line"; done
 echo "Zip:            $zip ($packed bytes, $count entries)"
 echo "SHA-256:        $digest ($zip.sha256)"

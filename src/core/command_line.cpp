@@ -7,14 +7,28 @@
 namespace tovrik::launcher {
 
 std::string usageText(const std::string& programName) {
+#ifdef _WIN32
+  return usageText(programName, UsageSystem::Windows);
+#else
+  return usageText(programName, UsageSystem::Linux);
+#endif
+}
+
+std::string usageText(const std::string& programName, UsageSystem system) {
   std::string text;
   text += kVersionLine;
   text += "\n";
   text += "Usage: ";
   text += programName;
   text += " [--rom FILE.iso] [--install-dir DIR] [--extract-only]\n";
-  text += "With no arguments it opens the graphical installer (needs zenity or kdialog);\n";
-  text += "from a terminal without those it falls back to the text installer.\n";
+  if (system == UsageSystem::Windows) {
+    // Windows always has its own file dialogs; zenity and kdialog are Linux programs.
+    text += "With no arguments it opens the launcher's window, which finds the disc image and the\n";
+    text += "install folder with the system's file dialogs.\n";
+  } else {
+    text += "With no arguments it opens the graphical installer (needs zenity or kdialog);\n";
+    text += "from a terminal without those it falls back to the text installer.\n";
+  }
   text += "The disc image must come from your own copy of Tovrik USA Rev 1: ISO, GCM, or a\n";
   text += "CISO/NKit image (read directly; those cannot match the reference dump's hash, so\n";
   text += "their structure is checked instead).\n";

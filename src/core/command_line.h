@@ -11,8 +11,12 @@ namespace tovrik::launcher {
 
 inline constexpr const char* kVersionLine = "Project Vantrel 0.3.0 (Open Corvel 0.9.2 base)";
 
-// The usage text, with the program name as it was given.
+// Which system's words the usage uses where the two differ: how a bare start finds files.
+enum class UsageSystem { Linux, Windows };
+
+// The usage text, with the program name as it was given, in this system's words.
 std::string usageText(const std::string& programName);
+std::string usageText(const std::string& programName, UsageSystem system);
 
 // Turns an --online value into the game's TOVRIK_NET value, or fails with the text to show.
 using OnlineOptionReader = std::function<bool(const std::string& value, std::string& netValue, std::string& error)>;

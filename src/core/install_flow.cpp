@@ -6,6 +6,7 @@
 #include "common/file_facts.h"
 #include "common/text.h"
 #include "core/game_launch.h"
+#include "core/other_installation.h"
 #include "disc/compressed_image.h"
 #include "disc/conversion.h"
 #include "disc/disc_image.h"
@@ -16,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/interrupt.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
@@ -68,7 +70,7 @@ std::string promptLine(const std::string& question) {
 }
 
 fs::path promptDiscImage() {
-  std::cout << "Instalador en modo texto (sin Zenity/KDialog).\n";
+  std::cout << kTextInstallerHeading << "\n";
   return pathFromText(promptLine("Path to your Tovrik disc image (.iso/.gcm/.ciso): "));
 }
 
@@ -361,6 +363,8 @@ class InstallRun {
   // The completion: the window's closing message and shortcuts, then the game, or the hand-over
   // to the new installation's launcher.
   Next complete(bool justInstalled) {
+    // A launcher from an unzipped release finds this installation again at its next start.
+    if (!runningFromInstall_ && !isSameFile(installFolder_, launcherFolder_)) rememberInstallation(installFolder_);
     if (ui_ && !playNow_) {
       const std::string hint = isSteamOS()
                                    ? addToSteamAtInstall(installFolder_)

@@ -41,7 +41,16 @@ bool reportInstallError(InstallerUi* ui, const std::string& message);
 // gives the empty text.
 std::string promptLine(const std::string& question);
 
-// The text installer's question for the disc image.
+// The text installer's first line. In English like the rest of the launcher; on Windows the text
+// installer serves only a disc image typed after the file dialog was closed, so there it names
+// no Linux dialog program.
+#ifdef _WIN32
+inline constexpr const char* kTextInstallerHeading = "Text installer.";
+#else
+inline constexpr const char* kTextInstallerHeading = "Text installer (no Zenity or KDialog found).";
+#endif
+
+// The text installer's question for the disc image, after its first line.
 std::filesystem::path promptDiscImage();
 
 }  // namespace tovrik::launcher

@@ -6,7 +6,7 @@
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
-  tovrik::launcher::releaseOwnConsole();
+  tovrik::launcher::useStartingConsole();
   tovrik::launcher::useUtf8Arguments(argc, argv);
   return tovrik::launcher::runWithLastResort([&] { return tovrik::launcher::launcherMain(argc, argv); }, std::cerr);
 }

@@ -8,11 +8,13 @@
 #include "common/text.h"
 #include "core/game_launch.h"
 #include "core/install_flow.h"
+#include "core/other_installation.h"
 #include "install/install_layout.h"
 #include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
 #include "online/online_config.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
 #include "update/update_from_download.h"
@@ -213,6 +215,16 @@ int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int 
   if (!options.movedFrom.empty()) removeMovedFromFolder(options.movedFrom, launcherFolder);
 
   const bool hubStart = argumentCount == 1 || (argumentCount == 3 && !options.movedFrom.empty());
+  // A launcher that is no installation (an unzipped release) opens the installation it made, or
+  // the one in the usual folders, rather than offering to install again.
+  if (argumentCount == 1 && !decision.runningFromInstall && environmentValue("CORVEL_GAME_DIR").empty()) {
+    if (const fs::path other = otherInstallation(launcherFolder); !other.empty()) {
+      std::cout << "start: Project Vantrel is installed in " << quotedPath(other) << "; its launcher opens\n";
+      std::cout.flush();
+      startAndExit(other / "corvel-launcher.exe", {});
+      std::cerr << "Could not start the launcher in " << quotedPath(other) << "; opening this one.\n";
+    }
+  }
   std::unique_ptr<Hub> hub;
   bool installing = false;
   if (hubStart) {

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kConsoleCompanion = "corvel-launcher.com";
 constexpr const char* kDocuments[] = {"README.txt", "README-VR.md", "EASTER-EGGS.md", "LEGAL.md"};
 
 std::string systemMessage(const std::error_code& code) { return systemErrorText(code); }
@@ -139,7 +140,7 @@ bool inUseAfterGrace(const fs::path& file) {
 struct Placed {
   fs::path source;
   fs::path destination;
-  std::string role;  // names the kill points: "game", "launcher" or "library"
+  std::string role;  // names the kill points: "game", "launcher", "companion" or "library"
   bool executable = false;
 
   std::string failure(const std::error_code& code) const {
@@ -202,6 +203,9 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   // disk stops the step before any of them changes; then each is renamed into place.
   std::vector<Placed> files = {{game, installFolder / "corvel.exe", "game", true},
                                {launcher, installFolder / "corvel-launcher.exe", "launcher", true}};
+  // The Windows launcher's console companion, through which shells run it, goes where it goes.
+  const fs::path companion = launcherFolder / kConsoleCompanion;
+  if (isRegularFile(companion)) files.push_back({companion, installFolder / kConsoleCompanion, "companion", true});
   for (const auto& library : librariesIn(launcherFolder)) {
     files.push_back({library, installFolder / library.filename(), "library", false});
   }
@@ -255,7 +259,7 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
 
 void cleanUpAfterFinishing(const fs::path& folder) {
   std::error_code ignored;
-  for (const char* name : {"corvel.exe", "corvel-launcher.exe"}) {
+  for (const char* name : {"corvel.exe", "corvel-launcher.exe", kConsoleCompanion}) {
     const fs::path executable = folder / name;
     const fs::path old = withSuffix(executable, ".old");
     fs::remove(withSuffix(executable, ".part"), ignored);

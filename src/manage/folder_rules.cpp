@@ -33,8 +33,8 @@ bool isOwnFolder(const std::string& lower) {
 }
 
 bool isOwnFile(const std::string& lower) {
-  constexpr std::array<std::string_view, 5> exact = {"corvel", "corvel.real", "corvel-launcher",
-                                                     "corvel-launcher.real", "thumbs.db"};
+  constexpr std::array<std::string_view, 6> exact = {"corvel",    "corvel.real", "corvel-launcher",
+                                                     "corvel-launcher.real", "thumbs.db", "corvel-launcher.com"};
   if (std::find(exact.begin(), exact.end(), lower) != exact.end()) return true;
   const auto dot = lower.rfind('.');
   if (dot == std::string::npos) return false;

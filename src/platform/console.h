@@ -5,14 +5,14 @@
 
 namespace tovrik::launcher {
 
-// Lets go of a console window that exists only for the launcher. The Windows program is built for
-// the console subsystem so that a shell waits for it and gets its lines and its exit code; a start
-// from Explorer, a shell link, Steam or another program without a console therefore opens a
-// console window for the launcher alone, which this closes at once (the launcher's standard
-// streams that were that console then lead to the null device). A console shared with the shell
-// that started the launcher, and output redirected to a file or a pipe, stay as they are.
-// Called first thing in main. Linux has nothing to let go of.
-void releaseOwnConsole();
+// Gives the launcher the console of the program that started it, for the standard streams that
+// program did not give. The Windows program is built for the windows subsystem, so that no console
+// window ever shows when Explorer, a shell link, Steam or the headset starts it; such a program gets
+// no console of its own. Started by its console companion (corvel-launcher.com, which cmd and
+// PowerShell pick for a bare "corvel-launcher"), or by a shell directly, it attaches to that
+// console and writes its lines and reads its answers there; redirected streams stay as they are.
+// A start without a console attaches nothing. Called first thing in main. Linux has nothing to do.
+void useStartingConsole();
 
 // Reads one line that the user types (without its line end). A Windows console is read in UTF-16
 // and converted, so that letters outside ASCII arrive whole; redirected input and Linux are read

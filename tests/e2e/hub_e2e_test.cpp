@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"
 #include "support/http_server.h"
@@ -114,19 +117,8 @@ TEST_F(HubRun, InstallPressInstallsTheDiscTheSearchFound) {
   const fs::path discs = temp / "discs";
   fs::create_directories(discs);
   const fs::path disc = sampleDisc("discs/Tovrik.ciso", {"--ciso", "--file-size", "20000000"});
-  // The default folder: below the home's data folder on Linux, below the user's own local program
-  // data on Windows (a known folder, the same for the test and the launcher: in a test run, that
-  // of the temporary Wine prefix). The install there is removed again at the end.
-  const bool windows = std::string(launcher::systemName()) == "Windows";
-  const fs::path folder = windows ? launcher::knownFolder(launcher::KnownFolder::LocalAppData) / "Programs" / "Project Vantrel"
-                                  : temp / "home" / ".local" / "share" / "Programs" / "Project Vantrel";
-  struct RemovedAfterwards {
-    fs::path folder;
-    ~RemovedAfterwards() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } removed{windows ? folder : fs::path()};
+  // The folder the form offers: below the run's local program data (the test's home on both systems).
+  const fs::path folder = temp / "home" / ".local" / "share" / "Programs" / "Project Vantrel";
 
   const RunResult run = launch(packageFolder() / "corvel-launcher.exe", {},
                                {{"CORVEL_LAUNCHER_TEST_PRESS", "install"},
@@ -202,6 +194,30 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
     EXPECT_LT(overlay.at(2, 1167, 1), home.at(1, 778, 1) - 20);
     EXPECT_GT(orangeIn(overlay, 500, 100, 1270, 1070), 1000);  // the box's border and texts
   }
+}
+
+// A launcher that is no installation (a release unzipped somewhere) opens the installation the
+// player made with it, here in the folder the hub's install form offers: that installation's own
+// hub, with its tabs and "Installed in", instead of the "Not installed yet" card.
+TEST_F(HubRun, AnUnzippedLauncherOpensTheInstallationInTheInstallFormsFolder) {
+  // The isolated home holds the per-user program data of both systems (LOCALAPPDATA, XDG_DATA_HOME).
+  const fs::path programs = temp / "home" / ".local" / "share" / "Programs" / "Project Vantrel";
+  ASSERT_TRUE(copyInstallation(programs, temp / "disc.iso"));
+  const fs::path path = temp / "handed over.ppm";
+  const RunResult run = launch(packageFolder() / "corvel-launcher.exe", {},
+                               {{"CORVEL_LAUNCHER_SNAPSHOT", path.string()}, {"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "home"},
+                                {"CORVEL_LAUNCHER_UI_SCALE", "1"}});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "start: Project Vantrel is installed in " + launcher::quotedPath(programs) +
+                                    "; its launcher opens\n"))
+      << run.out << run.err;
+  // The installation's launcher runs on after this one ended, and writes the snapshot.
+  Picture home;
+  std::string why;
+  for (int waited = 0; waited < 600 && !readPpm(path, home, why); ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(readPpm(path, home, why)) << why;
+  EXPECT_GT(orangeIn(home, 268, 200, 420, 245), 100);  // the "Games" tab of an installation
+  EXPECT_GT(orangeIn(home, 0, 740, 400, 775), 50);     // "Installed in: ..."
 }
 
 TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {

@@ -14,6 +14,7 @@
 
 #include "common/text.h"
 #include "disc/sha256.h"
+#include "support/program_file.h"
 #include "support/run_program.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
@@ -67,10 +68,25 @@ TEST_F(ReleasePackage, TheReleaseFolderHoldsWhatAnInstallCopiesAndTheSha256Names
   const std::map<std::string, std::string> files = filesUnder(releaseFolder);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
+#ifdef _WIN32
+  EXPECT_EQ(names, (std::vector<std::string>{"LICENSES/README.txt", "corvel-launcher.com", "corvel-launcher.exe",
+                                             "corvel.exe", "openvr_api.dll", "vr/actions.json"}));
+#else
   EXPECT_EQ(names, (std::vector<std::string>{"LICENSES/README.txt", "corvel-launcher.exe", "corvel.exe",
                                              "openvr_api.dll", "vr/actions.json"}));
-  EXPECT_TRUE(files.at("corvel-launcher.exe") == readFile(packageFolder() / "corvel-launcher.exe"));
-  EXPECT_TRUE(files.at("corvel.exe") == readFile(packageFolder() / "corvel.exe"));
+#endif
+  // The programs as players download them: without debug information and small, while the
+  // development build's own copies keep theirs.
+  for (const char* program : {"corvel-launcher.exe", "corvel.exe"}) {
+    std::string error;
+    const std::optional<ProgramFile> built = readProgramFile(readFile(packageFolder() / program), error);
+    ASSERT_TRUE(built) << program << ": " << error;
+    const std::optional<ProgramFile> packed = readProgramFile(files.at(program), error);
+    ASSERT_TRUE(packed) << program << ": " << error;
+    EXPECT_FALSE(debugSections(*built).empty()) << program << " of the development build";
+    EXPECT_EQ(debugSections(*packed), std::vector<std::string>{}) << program;
+  }
+  EXPECT_LT(files.at("corvel-launcher.exe").size(), 8'000'000u);
   for (const char* placeholder : {"LICENSES/README.txt", "openvr_api.dll", "vr/actions.json"})
     EXPECT_TRUE(contains(files.at(placeholder), "Development placeholder")) << placeholder;
 

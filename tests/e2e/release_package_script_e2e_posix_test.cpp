@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "support/program_file.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -26,14 +27,21 @@ class ReleasePackageScript : public ::testing::Test {
   TempFolder temp;
   const fs::path game = temp / "game";
   const fs::path out = temp / "out";
-  // The script looks at a program's first bytes only: a small stand-in keeps the zips quick.
+  // The stand-in game, built with debug information, stands in for the launcher too: a small
+  // program keeps the zips quick.
   const fs::path launcher = temp / "build/corvel-launcher.exe";
 
-  // A game folder as the game's own build leaves it, with things an install never copies.
+  // A game folder as the game's own build leaves it, with things an install never copies: its main
+  // program built for release (no debug information) and a variant that still carries it.
   void SetUp() override {
-    writeFile(launcher, std::string("\x7f" "ELF a launcher"));
+    fs::create_directories(launcher.parent_path());
+    fs::copy_file(packageFolder() / "corvel.exe", launcher, fs::copy_options::overwrite_existing);
     fs::create_directories(game);
-    fs::copy_file(packageFolder() / "corvel.exe", game / "corvel.exe");
+    RunRequest strip;
+    strip.program = "/usr/bin/strip";
+    strip.arguments = {"--strip-all", "-o", pathText(game / "corvel.exe"), pathText(packageFolder() / "corvel.exe")};
+    ASSERT_EQ(runProgram(strip).exitCode, 0);
+    fs::copy_file(packageFolder() / "corvel.exe", game / "corvel-debug.exe");
     writeFile(game / "openvr_api.dll", "openvr");
     writeFile(game / "SDL2.DLL", "sdl");
     writeFile(game / "vr/actions.json", "{\"actions\": []}");
@@ -71,14 +79,30 @@ TEST_F(ReleasePackageScript, TakesWhatAnInstallCopiesAndLeavesOutTheRest) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LEGAL.md", "LICENSES", "LICENSES/SDL2.txt", "README.txt", "SDL2.DLL",
-                                             "corvel-launcher.exe", "corvel.exe", "openvr_api.dll", "vr",
+                                             "corvel-debug.exe", "corvel-launcher.exe", "corvel.exe",
+                                             "openvr_api.dll", "vr",
                                              "vr/actions.json", "vr/bindings", "vr/bindings/knuckles.json"}));
   EXPECT_EQ(readFile(releaseFolder() / "vr/actions.json"), "{\"actions\": []}");
   EXPECT_EQ(readFile(releaseFolder() / "README.txt"), "legal");
-  EXPECT_TRUE(readFile(releaseFolder() / "corvel-launcher.exe") == readFile(launcher));
-  for (const char* program : {"corvel-launcher.exe", "corvel.exe"}) {
+  for (const char* program : {"corvel-launcher.exe", "corvel.exe", "corvel-debug.exe"}) {
     EXPECT_NE(fs::status(releaseFolder() / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   }
+
+  // Programs without their debug information: the launcher and the game build that carried it are
+  // stripped, the game build made for release is packed as it came; each program's size is shown.
+  std::string error;
+  const std::optional<ProgramFile> built = readProgramFile(readFile(launcher), error);
+  ASSERT_TRUE(built) << error;
+  ASSERT_FALSE(debugSections(*built).empty()) << "the stand-in was built without debug information";
+  for (const char* program : {"corvel-launcher.exe", "corvel-debug.exe"}) {
+    const std::optional<ProgramFile> packed = readProgramFile(readFile(releaseFolder() / program), error);
+    ASSERT_TRUE(packed) << program << ": " << error;
+    EXPECT_EQ(debugSections(*packed), std::vector<std::string>{}) << program;
+    EXPECT_LT(fs::file_size(releaseFolder() / program), fs::file_size(launcher)) << program;
+    EXPECT_TRUE(contains(made.out, "Program:        " + std::string(program))) << made.out;
+  }
+  EXPECT_TRUE(readFile(releaseFolder() / "corvel.exe") == readFile(game / "corvel.exe"));
+  EXPECT_TRUE(contains(made.out, "bytes (" + std::to_string(fs::file_size(launcher)) + " before stripping)")) << made.out;
 
   // The zip holds the release folder itself, and the .sha256 names it.
   RunRequest list;

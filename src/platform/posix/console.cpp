@@ -4,7 +4,7 @@
 
 namespace tovrik::launcher {
 
-void releaseOwnConsole() {}
+void useStartingConsole() {}
 
 bool readInputLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
 

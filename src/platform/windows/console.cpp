@@ -17,47 +17,44 @@ bool isConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
-// Points one of the C library's standard streams at the null device (and the process's standard
-// handle with it), so that nothing is ever written through a handle of a console that is gone.
-void leadToNullDevice(FILE* stream, DWORD standard, bool forReading) {
-  std::fflush(stream);
-  const int fd = ::_fileno(stream);
-  const int nul = ::_wopen(L"NUL", (forReading ? _O_RDONLY : _O_WRONLY) | _O_BINARY | _O_NOINHERIT);
-  if (nul < 0) {
-    ::SetStdHandle(standard, nullptr);
+bool isUsable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// Leads one of the C library's standard streams (its descriptor 0, 1 or 2) and the process's
+// standard handle to the console the launcher attached to. The console is opened for reading and
+// writing, as the system opens a console program's own, so that the console checks (which read
+// its mode) know it for what it is.
+void leadToConsole(int descriptor, FILE* stream, DWORD standard, bool forReading) {
+  const HANDLE console = ::CreateFileW(forReading ? L"CONIN$" : L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return;
+  const int opened = ::_open_osfhandle(reinterpret_cast<intptr_t>(console), (forReading ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+  if (opened < 0) {
+    ::CloseHandle(console);
     return;
   }
-  if (fd >= 0 && ::_dup2(nul, fd) == 0) {
-    ::SetStdHandle(standard, reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
-  } else {
-    ::SetStdHandle(standard, nullptr);
-  }
-  ::_close(nul);
-  // The stream no longer leads to a console: no reason to hold its lines back.
-  if (!forReading) std::setvbuf(stream, nullptr, _IONBF, 0);
+  const bool moved = ::_dup2(opened, descriptor) == 0;
+  ::_close(opened);
+  if (!moved) return;
+  ::SetStdHandle(standard, reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)));
+  std::clearerr(stream);
+  // Whole lines for the console, as for a console program's own (see the arguments' set-up).
+  if (!forReading) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
 }
 
 }  // namespace
 
-void releaseOwnConsole() {
-  DWORD processes[2] = {};
-  // 0: no console at all; 2 or more: the console of the shell (or program) that started the launcher.
-  if (::GetConsoleProcessList(processes, 2) != 1) return;
-  // Standard handles the starting program chose are its own (perhaps of its own console) and stay;
-  // only those the new console made for the launcher lead nowhere once it is gone.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  ::GetStartupInfoW(&startup);
-  const bool given = (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
-  const bool input = !given && isConsole(::GetStdHandle(STD_INPUT_HANDLE));
-  const bool output = !given && isConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
-  const bool errors = !given && isConsole(::GetStdHandle(STD_ERROR_HANDLE));
-  std::cout.flush();
-  std::cerr.flush();
-  if (!::FreeConsole()) return;
-  if (input) leadToNullDevice(stdin, STD_INPUT_HANDLE, true);
-  if (output) leadToNullDevice(stdout, STD_OUTPUT_HANDLE, false);
-  if (errors) leadToNullDevice(stderr, STD_ERROR_HANDLE, false);
+void useStartingConsole() {
+  const bool missing[3] = {!isUsable(::GetStdHandle(STD_INPUT_HANDLE)), !isUsable(::GetStdHandle(STD_OUTPUT_HANDLE)),
+                           !isUsable(::GetStdHandle(STD_ERROR_HANDLE))};
+  if (!missing[0] && !missing[1] && !missing[2]) return;
+  // Explorer, a shell link, Steam and the headset have no console: nothing is attached and none
+  // is made. The console companion, cmd and PowerShell have one, which the launcher then shares.
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  ::SetConsoleCP(CP_UTF8);
+  ::SetConsoleOutputCP(CP_UTF8);
+  if (missing[0]) leadToConsole(0, stdin, STD_INPUT_HANDLE, true);
+  if (missing[1]) leadToConsole(1, stdout, STD_OUTPUT_HANDLE, false);
+  if (missing[2]) leadToConsole(2, stderr, STD_ERROR_HANDLE, false);
 }
 
 bool readInputLine(std::string& line) {

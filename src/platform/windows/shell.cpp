@@ -125,6 +125,12 @@ fs::path openFileDialog(const std::string& title, const std::vector<FileFilter>&
 namespace fs = std::filesystem;
 
 fs::path knownFolder(KnownFolder folder) {
+  // Local AppData is also the variable the system gives every process, which the cache folder
+  // follows too; a run with its own (a test's home, a portable set-up) keeps the installs there.
+  if (folder == KnownFolder::LocalAppData) {
+    const fs::path given(windows::wideEnvironmentValue(L"LOCALAPPDATA"));
+    if (given.is_absolute()) return given;
+  }
   windows::TaskText path;
   if (FAILED(::SHGetKnownFolderPath(windows::knownFolderId(folder), 0, nullptr, path.receive())) || !path) return {};
   return fs::path(std::wstring(path.get()));

@@ -208,17 +208,7 @@ TEST_F(LauncherRun, MovedFromCleanUpRemovesOnlyAnOwnOldInstallation) {
 }
 
 TEST_F(LauncherRun, TheTextInstallerAsksOnATerminalAndExplainsItselfOnAPipePosix) {
-  const fs::path disc = sampleDisc("disc.iso");
-  const fs::path folder = temp / "typed folder";
-  const RunResult typed =
-      launch(packageFolder() / "corvel-launcher.exe", {}, {}, true, disc.string() + "\n" + folder.string() + "\n");
-  EXPECT_EQ(typed.exitCode, 0) << typed.out;
-  EXPECT_TRUE(contains(typed.out, "Instalador en modo texto (sin Zenity/KDialog)."));
-  EXPECT_TRUE(contains(typed.out, "Path to your Tovrik disc image (.iso/.gcm/.ciso): "));
-  EXPECT_TRUE(contains(typed.out, "Install folder [" + (temp / "home" / ".local" / "share" / "TovrikVR").string() + "]: "));
-  EXPECT_TRUE(contains(typed.out, "To play, open corvel-launcher in " + folder.string()));
-  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
-
+  // Before anything is installed (afterwards a bare start opens the installation it made).
   const RunResult piped = launchPackage({}, {});
   EXPECT_EQ(piped.exitCode, 1);
   EXPECT_TRUE(contains(piped.err, "The graphical installer needs Zenity or KDialog.\nInstall zenity (Debian/Ubuntu: "
@@ -228,6 +218,17 @@ TEST_F(LauncherRun, TheTextInstallerAsksOnATerminalAndExplainsItselfOnAPipePosix
   const RunResult noImage = launch(packageFolder() / "corvel-launcher.exe", {}, {}, true, "\n");
   EXPECT_EQ(noImage.exitCode, 1);
   EXPECT_TRUE(contains(noImage.out, "No disc image was chosen."));
+
+  const fs::path disc = sampleDisc("disc.iso");
+  const fs::path folder = temp / "typed folder";
+  const RunResult typed =
+      launch(packageFolder() / "corvel-launcher.exe", {}, {}, true, disc.string() + "\n" + folder.string() + "\n");
+  EXPECT_EQ(typed.exitCode, 0) << typed.out;
+  EXPECT_TRUE(contains(typed.out, "Text installer (no Zenity or KDialog found)."));
+  EXPECT_TRUE(contains(typed.out, "Path to your Tovrik disc image (.iso/.gcm/.ciso): "));
+  EXPECT_TRUE(contains(typed.out, "Install folder [" + (temp / "home" / ".local" / "share" / "TovrikVR").string() + "]: "));
+  EXPECT_TRUE(contains(typed.out, "To play, open corvel-launcher in " + folder.string()));
+  EXPECT_TRUE(fs::is_regular_file(folder / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 }  // namespace

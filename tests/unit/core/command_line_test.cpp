@@ -117,6 +117,20 @@ TEST(ParseCommandLine, OnlineValuesGoThroughTheReader) {
   EXPECT_EQ(bad.out, "");
 }
 
+TEST(UsageText, SaysHowABareStartFindsFilesInEachSystemsWords) {
+  const std::string windows = usageText("corvel-launcher.exe", UsageSystem::Windows);
+  const std::string linuxForm = usageText("corvel-launcher.exe", UsageSystem::Linux);
+  EXPECT_EQ(windows.find("zenity"), std::string::npos) << windows;
+  EXPECT_EQ(windows.find("kdialog"), std::string::npos) << windows;
+  EXPECT_NE(windows.find("the system's file dialogs"), std::string::npos) << windows;
+  EXPECT_NE(linuxForm.find("(needs zenity or kdialog)"), std::string::npos) << linuxForm;
+#ifdef _WIN32
+  EXPECT_EQ(usageText("corvel-launcher.exe"), windows);
+#else
+  EXPECT_EQ(usageText("corvel-launcher.exe"), linuxForm);
+#endif
+}
+
 TEST(UsageText, NamesTheProgramAsGivenAndTheDefaultPort) {
   const std::string usage = usageText("./odd name");
   EXPECT_EQ(usage.rfind(std::string(kVersionLine) + "\nUsage: ./odd name [--rom FILE.iso] [--install-dir DIR] "

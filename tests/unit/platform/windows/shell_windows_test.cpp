@@ -2,11 +2,14 @@
 // cache folder, the dialogs' filters, the environment children inherit.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/text.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/windows/shell_rules.h"
+#include "support/environment_guard.h"
 #include "support/temp_folder.h"
 #include "unit/platform/windows/test_child_windows.h"
 
@@ -14,6 +17,7 @@ namespace tovrik::launcher {
 namespace {
 
 namespace fs = std::filesystem;
+using tovrik::testing::EnvironmentGuard;
 using tovrik::testing::TempFolder;
 using tovrik::testing::testChild;
 
@@ -43,6 +47,25 @@ TEST(WindowsShell, KnownFoldersAreTheUsersOwn) {
   EXPECT_EQ(defaultInstallFolder(), pathFromText(localAppData) / "TovrikVR");
   EXPECT_EQ(programsInstallFolder(), pathFromText(localAppData) / "Programs" / "Project Vantrel");
   EXPECT_EQ(knownFolder(KnownFolder::Programs).filename(), "Programs");
+}
+
+// A run given its own LOCALAPPDATA (a test's home, a portable set-up) installs there, as its cache
+// folder already follows it; without an absolute value the shell answers.
+TEST(WindowsShell, LocalAppDataFollowsTheVariableTheRunWasGiven) {
+  const fs::path shells = knownFolder(KnownFolder::LocalAppData);
+  TempFolder temp;
+  {
+    EnvironmentGuard given{{"LOCALAPPDATA", pathText(temp / "Jörg's data")}};
+    EXPECT_EQ(knownFolder(KnownFolder::LocalAppData), temp / "Jörg's data");
+    EXPECT_EQ(programsInstallFolder(), temp / "Jörg's data" / "Programs" / "Project Vantrel");
+  }
+  for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("relative")}) {
+    EnvironmentGuard other{{"LOCALAPPDATA", value}};
+    const fs::path answer = knownFolder(KnownFolder::LocalAppData);
+    EXPECT_TRUE(answer.is_absolute()) << pathText(answer);
+    EXPECT_NE(answer, fs::path("relative"));
+  }
+  EXPECT_EQ(knownFolder(KnownFolder::LocalAppData), shells);
 }
 
 TEST(WindowsShell, TheCacheFolderFollowsLocalAppDataElseTheTemporaryFolder) {

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "common/text.h"
-#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/self.h"
 #include "platform/steam_host.h"
@@ -29,20 +28,6 @@ constexpr std::string_view kModeFlag = "--vantrel-child=";
 void write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-// What the process's standard output now is: "console", "null device", "pipe", "file" or "none".
-std::string standardOutputKind() {
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return "none";
-  DWORD mode = 0;
-  if (::GetConsoleMode(output, &mode)) return "console";
-  switch (::GetFileType(output)) {
-    case FILE_TYPE_CHAR: return "null device";
-    case FILE_TYPE_PIPE: return "pipe";
-    case FILE_TYPE_DISK: return "file";
-    default: return "none";
-  }
 }
 
 int actAsChild(const std::string& mode, const std::vector<std::string>& arguments) {
@@ -83,58 +68,6 @@ int actAsChild(const std::string& mode, const std::vector<std::string>& argument
     }
     if (windows::processRuns(pathText(grandchild.filename()))) write("grandchild runs");
     std::_Exit(0);  // as abruptly as a crash: nothing of the launcher's own clean-up runs
-  }
-  if (mode == "console") {
-    DWORD processes[2] = {};
-    const DWORD before = std::min<DWORD>(::GetConsoleProcessList(processes, 2), 2);
-    releaseOwnConsole();
-    const DWORD after = std::min<DWORD>(::GetConsoleProcessList(processes, 2), 2);
-    // Writing after the release must go somewhere harmless, never through a console that is gone.
-    std::printf("after the release\n");
-    std::fflush(stdout);
-    const std::string answer = std::to_string(before) + " -> " + std::to_string(after) + ", output: " +
-                               standardOutputKind();
-    if (argument(0).empty()) {
-      write(answer);
-    } else {
-      std::ofstream(pathFromText(argument(0)), std::ios::binary) << answer;
-    }
-    return 0;
-  }
-  if (mode == "new-console") {
-    // As Explorer starts a console program: a new console of its own (its window hidden here),
-    // its standard streams that console's, nothing inherited.
-    std::wstring commandLine = L"\"" + launcher::runningExecutablePath().wstring() + L"\" \"" +
-                               windows::widen(std::string(kModeFlag)) + L"console\" \"" + windows::widen(argument(0)) +
-                               L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
-                          &startup, &started)) {
-      write("could not start: " + std::to_string(::GetLastError()));
-      return 1;
-    }
-    ::WaitForSingleObject(started.hProcess, INFINITE);
-    DWORD code = 1;
-    ::GetExitCodeProcess(started.hProcess, &code);
-    ::CloseHandle(started.hProcess);
-    ::CloseHandle(started.hThread);
-    return static_cast<int>(code);
-  }
-  if (mode == "share-console") {
-    // Plays the shell: a child started with its streams shared shares this program's console.
-    ChildOptions options = testChild("console", {argument(0)});
-    options.output = StreamMode::Inherit;
-    ChildProcess child;
-    std::string error;
-    if (!child.start(options, error)) {
-      write(error);
-      return 1;
-    }
-    return child.wait();
   }
   if (mode == "startup") {
     STARTUPINFOW startup{};

@@ -7,13 +7,6 @@
 //   flood       writes the first argument's number of 'x' bytes, then ends with 0
 //   folder      writes the folder it runs in
 //   environment writes the value of the variable the first argument names
-//   console     lets go of a console of its own and writes the number of processes on its console
-//               before and after (at most 2), and what its standard output then is:
-//               "1 -> 0, output: null device" (into the file the first argument names, if any)
-//   new-console starts itself in "console" mode with the first argument, on a new console of the
-//               child's own (hidden), as Explorer starts a console program, and ends with its code
-//   share-console  starts itself in "console" mode with the first argument, sharing its own
-//               console (as a shell does), and ends with that child's exit code
 //   startup     writes "hidden" when it was started with its window hidden, else "shown"
 //   orphan      starts the program at the first argument in "sleep" mode for a minute as a child
 //               that ends with the launcher, writes "grandchild runs" when it does, and ends at once
