@@ -212,7 +212,11 @@ int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int 
   const Decision decision = decide(options, launcherFolder);
   if (decision.finished) return decision.exitCode;
 
-  if (!options.movedFrom.empty()) removeMovedFromFolder(options.movedFrom, launcherFolder);
+  if (!options.movedFrom.empty()) {
+    removeMovedFromFolder(options.movedFrom, launcherFolder);
+    // A launcher from an unzipped release finds the installation where it went.
+    rememberInstallation(launcherFolder);
+  }
 
   const bool hubStart = argumentCount == 1 || (argumentCount == 3 && !options.movedFrom.empty());
   // A launcher that is no installation (an unzipped release) opens the installation it made, or
