@@ -74,6 +74,7 @@ std::shared_ptr<MoveJob> startMoveInstall(const std::filesystem::path& from, con
 // --moved-from and the old folder when the tree was copied). Under the automated move test it
 // prints "move: done (...); would open ..." and ends the launcher with exit code 5 instead.
 // Returns only when the new launcher could not be started, with the tab's message in `message`.
+// Steam's entry is the caller's to move first (moveSteamEntry of steam/add_to_steam.h).
 void finishMoveInstall(const MoveJob& job, const std::filesystem::path& from, const std::filesystem::path& to,
                        const std::string& launcherFileName, bool byTest, std::string& message);
 

@@ -19,18 +19,6 @@ void logLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-// Any hook of an automated run counts, so that no test can reach the real desktop by forgetting
-// to name the shortcut places.
-bool runsUnderTest() {
-  for (const auto& [name, value] : environmentVariables()) {
-    if (value.empty()) continue;
-    if (name.rfind("CORVEL_LAUNCHER_TEST_", 0) == 0 || name.rfind("CORVEL_LAUNCHER_SNAPSHOT", 0) == 0 ||
-        name == "TOVRIK_TEST_HIDDEN")
-      return true;
-  }
-  return false;
-}
-
 std::string normalisedText(const fs::path& path) {
   std::string text = pathText(path.lexically_normal());
   for (char& c : text) {
@@ -56,7 +44,7 @@ ShortcutPlaces shortcutPlaces() {
       desktopFolder = pathFromText(testPlaces.substr(0, bar));
       if (bar != std::string::npos) programsFolder = pathFromText(testPlaces.substr(bar + 1));
     }
-  } else if (!runsUnderTest()) {
+  } else if (!runsUnderTestHooks()) {
     desktopFolder = knownFolder(KnownFolder::Desktop);
     programsFolder = knownFolder(KnownFolder::Programs);
   }

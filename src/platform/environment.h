@@ -25,4 +25,17 @@ inline bool environmentFlag(const char* name) {
 // Every variable as name and value, in the order the system keeps them.
 std::vector<std::pair<std::string, std::string>> environmentVariables();
 
+// Whether any hook of an automated run is set (a non-empty CORVEL_LAUNCHER_TEST_*,
+// CORVEL_LAUNCHER_SNAPSHOT* or TOVRIK_TEST_HIDDEN), so that no test can reach the player's desktop
+// or Steam by forgetting to name a made-up one.
+inline bool runsUnderTestHooks() {
+  for (const auto& [name, value] : environmentVariables()) {
+    if (value.empty()) continue;
+    if (name.rfind("CORVEL_LAUNCHER_TEST_", 0) == 0 || name.rfind("CORVEL_LAUNCHER_SNAPSHOT", 0) == 0 ||
+        name == "TOVRIK_TEST_HIDDEN")
+      return true;
+  }
+  return false;
+}
+
 }  // namespace tovrik::launcher

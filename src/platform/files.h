@@ -41,6 +41,12 @@ bool renamePath(const std::filesystem::path& from, const std::filesystem::path& 
 // by text). Windows' C library gives no identity, so the Windows form asks the file system.
 bool isSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
+// Whether two paths are the same name as the system compares names, whether or not anything stands
+// there: the same parts once normalised lexically, with letter case ignored on Windows as NTFS
+// ignores it (each UTF-16 unit upper-cased by the system's own table) and compared byte for byte on
+// Linux. Empty paths are never the same.
+bool samePathText(const std::filesystem::path& first, const std::filesystem::path& second);
+
 // How many names the file has (more than one: hard links). Windows' C library always answers 1,
 // so the Windows form asks the file system itself.
 std::uintmax_t fileNameCount(const std::filesystem::path& file, std::error_code& error);

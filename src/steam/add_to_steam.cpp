@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kAppName = "Project Vantrel";
 constexpr const char* kLauncherFile = "corvel-launcher.exe";
+constexpr const char* kVrHint =
+    "\n\nTo start it from SteamVR's library in the headset too, tick \"Include in VR Library\" in its Properties in "
+    "Steam.";
 
 void logLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -76,6 +79,17 @@ void addToSteamFromHub(QuestionBox& box, const fs::path& installFolder) {
       show("Added to Steam", text, false);
       return;
     }
+    case AddToSteamStatus::Moved: {
+      logLine("Add to Steam: the entry now starts " + pathText(request.program) + " (it started " +
+              pathText(result.previousProgram) + ", which is gone)");
+      std::string text = "Project Vantrel's entry in your Steam library started " +
+                         pathText(result.previousProgram) +
+                         ", which isn't there any more. It starts this launcher now; its launch options and the rest "
+                         "of what you set for it in Steam stay as they were.";
+      if (!result.existingVr) text += kVrHint;
+      show("Updated in Steam", text, false);
+      return;
+    }
     case AddToSteamStatus::AlreadyThere: {
       logLine("Add to Steam: already there (" + result.existingName + ")");
       std::string text = "Project Vantrel is already in your Steam library";
@@ -83,11 +97,7 @@ void addToSteamFromHub(QuestionBox& box, const fs::path& installFolder) {
         text += " (as \"" + result.existingName + "\")";
       }
       text += ". Nothing was changed.";
-      if (!result.existingVr) {
-        text +=
-            "\n\nTo start it from SteamVR's library in the headset too, tick \"Include in VR Library\" in its "
-            "Properties in Steam.";
-      }
+      if (!result.existingVr) text += kVrHint;
       show("Already in Steam", text, false);
       return;
     }
@@ -161,6 +171,11 @@ std::string addToSteamAtInstall(const fs::path& installFolder) {
       logLine("install: added to Steam (" + pathText(result.shortcutsPath) + ")");
       return "It is in your Steam library now, under Non-Steam: play it from there (Game Mode too), so the controllers "
              "work.";
+    case AddToSteamStatus::Moved:
+      logLine("install: Steam's entry now starts " + pathText(request.program) + " (it started " +
+              pathText(result.previousProgram) + ", which is gone)");
+      return "It is in your Steam library now, under Non-Steam: play it from there (Game Mode too), so the controllers "
+             "work.";
     case AddToSteamStatus::AlreadyThere:
       logLine("install: already in Steam");
       return "It is in your Steam library already: play it from there (Game Mode too), so the controllers work.";
@@ -178,6 +193,39 @@ std::string addToSteamAtInstall(const fs::path& installFolder) {
   }
   logLine("install: not added to Steam");
   return defaultSentence;
+}
+
+void moveSteamEntry(const fs::path& oldInstallFolder, const fs::path& newInstallFolder) {
+  SteamHost steam;
+  if (const auto madeUp = madeUpSteam()) {
+    steam = *madeUp;
+  } else if (runsUnderTestHooks()) {
+    logLine("move: a test without a made-up Steam: the real Steam is left alone");
+    return;
+  } else {
+    steam = {findSteamFolder(), isSteamRunning()};
+  }
+
+  const fs::path oldLauncher = oldInstallFolder / kLauncherFile;
+  const ShortcutRequest request = launcherShortcutRequest(newInstallFolder);
+  const SteamEntryMoveResult result = moveShortcutInSteam(steam.folder, steam.running, oldLauncher, request);
+  switch (result.status) {
+    case SteamEntryMoveStatus::Moved:
+      logLine("move: Steam's entry now starts " + pathText(request.program) + " (in " +
+              pathText(result.shortcutsPath) + ")");
+      return;
+    case SteamEntryMoveStatus::NothingToMove:
+      return;
+    case SteamEntryMoveStatus::SteamRunning:
+      logLine("move: Steam runs, so its entry still starts " + pathText(oldLauncher) +
+              "; close Steam, then press Add to Steam in the moved launcher to point it at " +
+              pathText(newInstallFolder));
+      return;
+    case SteamEntryMoveStatus::Failed:
+      logLine("move: Steam's entry still starts " + pathText(oldLauncher) + " (" + result.message +
+              "); press Add to Steam in the moved launcher to point it at " + pathText(newInstallFolder));
+      return;
+  }
 }
 
 }  // namespace tovrik::launcher

@@ -123,25 +123,40 @@ void writeNode(const BinaryVdfNode& node, std::string& out) {
 
 bool sameAsciiText(std::string_view a, std::string_view b) { return asciiLower(a) == asciiLower(b); }
 
-// The same program written by Steam's dialog, by hand or by us: quotes, blanks, slash direction
-// and letter case do not count.
-std::string normalisedPath(std::string_view text) {
+// A path text without the blanks around it and one pair of double quotes.
+std::string_view unquotedPath(std::string_view text) {
   const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  std::string result = asciiLower(text);
+  return text;
+}
+
+// The same program written by Steam's dialog, by hand or by us: quotes, blanks, slash direction
+// and letter case do not count.
+std::string normalisedPath(std::string_view text) {
+  std::string result = asciiLower(unquotedPath(text));
   for (char& c : result) {
     if (c == '/') c = '\\';
   }
   return result;
 }
 
-const BinaryVdfNode* firstChildNamed(const BinaryVdfNode& map, std::string_view name) {
-  for (const auto& child : map.children) {
+// The first child of that name (ASCII case ignored), or null; changeable when the map is.
+template <typename Map>
+auto firstChildNamed(Map& map, std::string_view name) -> decltype(&map.children.front()) {
+  for (auto& child : map.children) {
     if (sameAsciiText(child.name, name)) return &child;
   }
   return nullptr;
+}
+
+// The folder that holds the program, in the system's separators, ending in one separator.
+std::string shortcutStartDirText(const std::filesystem::path& program) {
+  std::string startDir = pathText(program.parent_path().make_preferred());
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  if (startDir.empty() || startDir.back() != separator) startDir += separator;
+  return startDir;
 }
 
 BinaryVdfNode textNode(std::string name, std::string text) {
@@ -247,11 +262,23 @@ std::string shortcutExeText(const std::filesystem::path& program) {
   return quoted;
 }
 
+std::filesystem::path shortcutProgram(std::string_view exe) { return pathFromText(unquotedPath(exe)); }
+
+void pointShortcutAt(BinaryVdfNode& entry, const std::filesystem::path& program) {
+  // The child keeps its place and the spelling of its name.
+  const auto setText = [&entry](std::string_view name, std::string text) {
+    BinaryVdfNode* child = firstChildNamed(entry, name);
+    BinaryVdfNode replacement = textNode(child ? child->name : std::string(name), std::move(text));
+    if (child) *child = std::move(replacement);
+    else entry.children.push_back(std::move(replacement));
+  };
+  setText("Exe", shortcutExeText(program));
+  setText("StartDir", shortcutStartDirText(program));
+}
+
 BinaryVdfNode makeShortcutEntry(const std::string& name, const ShortcutRequest& request) {
   const std::string exe = shortcutExeText(request.program);
-  std::string startDir = pathText(request.program.parent_path().make_preferred());
-  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
-  if (startDir.empty() || startDir.back() != separator) startDir += separator;
+  const std::string startDir = shortcutStartDirText(request.program);
 
   BinaryVdfNode entry;
   entry.type = binary_vdf_type::Map;

@@ -78,6 +78,14 @@ struct ShortcutRequest {
 // double quotes.
 std::string shortcutExeText(const std::filesystem::path& program);
 
+// The program an "Exe" text names: blanks around it and one pair of double quotes dropped.
+std::filesystem::path shortcutProgram(std::string_view exe);
+
+// Points an existing entry at another program: its "Exe" and "StartDir" texts become what a new
+// entry for the program holds (a missing "StartDir" is added). Everything else stays, the appid
+// too: Steam keeps the player's artwork, play time and controller layout under it.
+void pointShortcutAt(BinaryVdfNode& entry, const std::filesystem::path& program);
+
 // A new entry named `name` with Steam's 18 children in Steam's order (appid, AppName, Exe,
 // StartDir, icon, ShortcutPath, LaunchOptions, IsHidden, AllowDesktopConfig, AllowOverlay,
 // OpenVR, Devkit, DevkitGameID, DevkitOverrideAppID, LastPlayTime, FlatpakAppID, sortas, tags).

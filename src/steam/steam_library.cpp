@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -228,18 +229,50 @@ ShortcutRequest launcherShortcutRequest(const fs::path& installFolder) {
 
 namespace {
 
-// Fills `result` for an entry already in the list.
-void describeExisting(const BinaryVdfNode& existing, AddToSteamResult& result) {
-  result.status = AddToSteamStatus::AlreadyThere;
-  const BinaryVdfNode* name = firstBinaryChild(existing, "AppName");
+// Fills `result` with an entry's name and VR flag.
+void describeEntry(const BinaryVdfNode& entry, AddToSteamResult& result) {
+  const BinaryVdfNode* name = firstBinaryChild(entry, "AppName");
   if (name && name->type == binary_vdf_type::Text) result.existingName = name->text;
-  const BinaryVdfNode* vr = firstBinaryChild(existing, "OpenVR");
+  const BinaryVdfNode* vr = firstBinaryChild(entry, "OpenVR");
   result.existingVr = vr && vr->type == binary_vdf_type::Int32 && vr->number != 0;
 }
 
-}  // namespace
+// The program an entry starts when it is a map named `appName` with an "Exe" text, else nothing.
+std::optional<fs::path> programOfEntryNamed(const BinaryVdfNode& entry, std::string_view appName) {
+  if (entry.type != binary_vdf_type::Map) return std::nullopt;
+  const BinaryVdfNode* name = firstBinaryChild(entry, "AppName");
+  const BinaryVdfNode* exe = firstBinaryChild(entry, "Exe");
+  if (!name || name->type != binary_vdf_type::Text || name->text != appName) return std::nullopt;
+  if (!exe || exe->type != binary_vdf_type::Text) return std::nullopt;
+  return shortcutProgram(exe->text);
+}
 
-AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly, const ShortcutRequest& request) {
+// Nothing at all stands at the path; a doubt (no permission to look) counts as something.
+bool nothingStandsAt(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() == fs::file_type::not_found;
+}
+
+// See addShortcutToSteam: our entry for a launcher that is gone, or null.
+BinaryVdfNode* findAbandonedLauncherEntry(BinaryVdfNode& list, std::string_view appName) {
+  for (BinaryVdfNode& entry : list.children) {
+    const std::optional<fs::path> program = programOfEntryNamed(entry, appName);
+    if (!program || !program->is_absolute() || !samePathText(program->filename(), kLauncherFile)) continue;
+    if (nothingStandsAt(*program) && isFolder(program->parent_path().parent_path())) return &entry;
+  }
+  return nullptr;
+}
+
+// A change of the list: looks at the list as read (under the lock unless only checking) and
+// either changes it and answers true, with `result.status` set to what the change reports once it
+// is on the disk, or answers false with `result` complete and nothing to write.
+using ListChange = std::function<bool(BinaryVdfNode& shortcuts, AddToSteamResult& result)>;
+
+// The one way the list is changed: the account found, the lock taken, the list read again, the
+// change made, the new bytes read back, written under this process's temporary name and renamed
+// over the list, and read back from the disk, where the request's program must have its entry.
+AddToSteamResult changeShortcutList(const fs::path& steamFolder, bool checkOnly, const ShortcutRequest& request,
+                                    const ListChange& change) {
   AddToSteamResult result;
   if (steamFolder.empty() || !isFolder(steamFolder)) {
     result.status = AddToSteamStatus::NoSteamFolder;
@@ -272,16 +305,14 @@ AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly,
   if (!readShortcutList(listPath, root, hadFile, result.message)) return result;
   BinaryVdfNode* list = shortcutMap(root, result.message);
   if (!list) return result;
-  if (const BinaryVdfNode* existing = findShortcutByExe(*list, shortcutExeText(request.program))) {
-    describeExisting(*existing, result);
-    return result;
-  }
+  if (!change(*list, result)) return result;
   if (checkOnly) {
     result.status = AddToSteamStatus::SteamRunning;
     return result;
   }
+  const AddToSteamStatus changed = result.status;
+  result.status = AddToSteamStatus::Failed;
 
-  list->children.push_back(makeShortcutEntry(nextShortcutIndex(*list), request));
   const std::string bytes = writeBinaryVdf(root);
   std::string readError;
   if (!listHolds(bytes, request, readError)) {
@@ -299,7 +330,72 @@ AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly,
                      ")";
     return result;
   }
-  result.status = AddToSteamStatus::Added;
+  result.status = changed;
+  return result;
+}
+
+// Points `entry` at the request's program, noting what it started before.
+void moveEntry(BinaryVdfNode& entry, const fs::path& previous, const ShortcutRequest& request,
+               AddToSteamResult& result) {
+  describeEntry(entry, result);
+  result.previousProgram = previous;
+  pointShortcutAt(entry, request.program);
+  result.status = AddToSteamStatus::Moved;
+}
+
+}  // namespace
+
+AddToSteamResult addShortcutToSteam(const fs::path& steamFolder, bool checkOnly, const ShortcutRequest& request) {
+  return changeShortcutList(steamFolder, checkOnly, request, [&request](BinaryVdfNode& list, AddToSteamResult& result) {
+    if (const BinaryVdfNode* existing = findShortcutByExe(list, shortcutExeText(request.program))) {
+      describeEntry(*existing, result);
+      result.status = AddToSteamStatus::AlreadyThere;
+      return false;
+    }
+    if (BinaryVdfNode* abandoned = findAbandonedLauncherEntry(list, request.appName)) {
+      moveEntry(*abandoned, *programOfEntryNamed(*abandoned, request.appName), request, result);
+      return true;
+    }
+    list.children.push_back(makeShortcutEntry(nextShortcutIndex(list), request));
+    result.status = AddToSteamStatus::Added;
+    return true;
+  });
+}
+
+SteamEntryMoveResult moveShortcutInSteam(const fs::path& steamFolder, bool checkOnly, const fs::path& oldProgram,
+                                         const ShortcutRequest& request) {
+  bool looked = false;  // the list was read and searched
+  bool found = false;   // it holds the entry to move
+  const AddToSteamResult changed = changeShortcutList(
+      steamFolder, checkOnly, request, [&](BinaryVdfNode& list, AddToSteamResult& result) {
+        looked = true;
+        // An entry for the new place already (a move back to where an older entry points): nothing
+        // to move, and no second entry made.
+        if (findShortcutByExe(list, shortcutExeText(request.program))) return false;
+        for (BinaryVdfNode& entry : list.children) {
+          const std::optional<fs::path> program = programOfEntryNamed(entry, request.appName);
+          if (!program || !(samePathText(*program, oldProgram) || isSameFile(*program, oldProgram))) continue;
+          found = true;
+          moveEntry(entry, *program, request, result);
+          return true;
+        }
+        return false;
+      });
+
+  SteamEntryMoveResult result;
+  result.message = changed.message;
+  result.shortcutsPath = changed.shortcutsPath;
+  if (changed.status == AddToSteamStatus::Moved) {
+    result.status = SteamEntryMoveStatus::Moved;
+  } else if (changed.status == AddToSteamStatus::SteamRunning) {
+    result.status = SteamEntryMoveStatus::SteamRunning;
+  } else if (changed.status == AddToSteamStatus::Failed && (!looked || found)) {
+    // The list could not be locked or read (it may hold our entry), or the change not written.
+    result.status = SteamEntryMoveStatus::Failed;
+  } else {
+    result.status = SteamEntryMoveStatus::NothingToMove;
+    result.message.clear();
+  }
   return result;
 }
 

@@ -13,6 +13,11 @@
 // temporary name of this process's own (shortcuts.vdf.project-vantrel-new.<pid>), which is renamed
 // over the list, and "added" is reported only when the list read back from the disk holds the new
 // entry. Every failure leaves the list as it was.
+//
+// An installation that moved takes its entry along instead of getting a second one: Move Install
+// points the entry of ours ("Project Vantrel" starting the old launcher) at the new launcher, and
+// when Steam ran during the move, a later Add to Steam finds that entry, whose launcher is gone,
+// and does the same. Both change only its "Exe" and "StartDir", through the same locked change.
 #pragma once
 
 #include <filesystem>
@@ -30,23 +35,51 @@ enum class AddToSteamStatus {
   NoSteamFolder,
   NoAccount,
   Failed,
+  Moved,  // an entry of ours whose launcher is gone starts this one now (after the others: their numbers stay)
 };
 
 struct AddToSteamResult {
   AddToSteamStatus status = AddToSteamStatus::Failed;
-  std::string message;                 // why, for NoAccount and Failed
-  std::string existingName;            // AlreadyThere: the entry's "AppName", or empty
-  bool existingVr = false;             // AlreadyThere: whether its "OpenVR" is a number other than 0
-  std::filesystem::path shortcutsPath; // the account's shortcuts.vdf, once found
+  std::string message;                    // why, for NoAccount and Failed
+  std::string existingName;               // AlreadyThere, Moved: the entry's "AppName", or empty
+  bool existingVr = false;                // AlreadyThere, Moved: whether its "OpenVR" is a number other than 0
+  std::filesystem::path previousProgram;  // Moved: the program the entry started before
+  std::filesystem::path shortcutsPath;    // the account's shortcuts.vdf, once found
 };
 
 // What both entry points add: "Project Vantrel", corvel-launcher.exe in the install folder, no
 // launch options, listed in the VR library.
 ShortcutRequest launcherShortcutRequest(const std::filesystem::path& installFolder);
 
-// The core operation. With `checkOnly` (set while Steam runs) nothing is ever written.
+// The core operation. With `checkOnly` (set while Steam runs) nothing is ever written. When no
+// entry starts the program but one of ours started a launcher that is gone, the first such entry
+// is pointed at the program (Moved) instead of a second one being added. "Ours and gone": named as
+// the request names it, starting a corvel-launcher.exe by an absolute path where nothing stands
+// any more, in a folder whose parent still exists (an installation moved or removed; not one on an
+// unplugged drive or an unreachable share, which the player may still keep).
 AddToSteamResult addShortcutToSteam(const std::filesystem::path& steamFolder, bool checkOnly,
                                     const ShortcutRequest& request);
+
+// How Move Install's change of Steam's entry ended.
+enum class SteamEntryMoveStatus {
+  Moved,          // the entry starts the new launcher now
+  NothingToMove,  // no Steam, no account, no entry of ours for the old launcher, or one for the new already
+  SteamRunning,   // there is an entry to move, but Steam runs: nothing was written
+  Failed,         // the list could not be changed: `message` says why, and it is as it was
+};
+
+struct SteamEntryMoveResult {
+  SteamEntryMoveStatus status = SteamEntryMoveStatus::Failed;
+  std::string message;
+  std::filesystem::path shortcutsPath;
+};
+
+// Move Install's part: the entry of ours ("Project Vantrel", as the request names it) that starts
+// `oldProgram`, compared as the system compares paths, is pointed at the request's program. Only
+// that entry's "Exe" and "StartDir" change, under the same lock, temporary name and read-back as
+// addShortcutToSteam; with `checkOnly` nothing is written.
+SteamEntryMoveResult moveShortcutInSteam(const std::filesystem::path& steamFolder, bool checkOnly,
+                                         const std::filesystem::path& oldProgram, const ShortcutRequest& request);
 
 // The first of the system's Steam folders that exists, or an empty path.
 std::filesystem::path findSteamFolder();

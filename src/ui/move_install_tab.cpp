@@ -9,6 +9,7 @@
 #include "manage/folder_rules.h"
 #include "platform/self.h"
 #include "platform/shell.h"
+#include "steam/add_to_steam.h"
 #include "ui/hub_state.h"
 #include "ui/hub_tabs.h"
 #include "ui/hub_widgets.h"
@@ -62,6 +63,8 @@ void followMoveJob(MoveTabState& tab, const fs::path& installFolder, const std::
     tab.moveJob.reset();
     tab.moveByTest = false;
   } else if (state == MoveJob::Done) {
+    // Steam's entry follows only a move that is done; before the hand-over, which ends this run.
+    moveSteamEntry(installFolder, pathFromText(tab.moveTo));
     std::string message;
     finishMoveInstall(*tab.moveJob, installFolder, pathFromText(tab.moveTo), launcherFileName, tab.moveByTest,
                       message);

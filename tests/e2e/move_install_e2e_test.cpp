@@ -14,8 +14,10 @@
 
 #include "common/text.h"
 #include "platform/system_error.h"
+#include "steam/steam_library.h"
 #include "support/hub_fixture.h"
 #include "support/named_pipe.h"
+#include "support/steam_list.h"
 
 namespace tovrik::testing {
 namespace {
@@ -88,6 +90,42 @@ TEST_F(MoveRun, TheMovePressMovesTheInstallationAndEndsWithFive) {
   const fs::path inside = temp / "Project Vantrel";
   EXPECT_TRUE(contains(again.out, "move: to " + inside.string() + "\n")) << again.out;
   EXPECT_TRUE(fs::is_regular_file(inside / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
+}
+
+// Steam's entry follows the installation: added, moved, added again from the new place gives one
+// entry, at the new folder, and every other entry of the player's list byte for byte.
+TEST_F(MoveRun, SteamsEntryFollowsTheMove) {
+  const fs::path folder = installedFolder();
+  const fs::path steam = temp / "steam";
+  const fs::path list = steam / "userdata" / "7" / "config" / "shortcuts.vdf";
+  writeFile(list, launcher::writeBinaryVdf(otherGamesList()));
+  const Environment withSteam = {{"CORVEL_LAUNCHER_TEST_STEAM_DIR", steam.string()}};
+  const auto press = [&](const fs::path& install, Environment hooks) {
+    hooks.insert(withSteam.begin(), withSteam.end());
+    return launch(install / "corvel-launcher.exe", {}, hooks);
+  };
+
+  // The message box that ends Add to Steam is answered with its only button.
+  const Environment addToSteam = {{"CORVEL_LAUNCHER_TEST_PRESS", "addsteam"}, {"CORVEL_LAUNCHER_TEST_ANSWER", "0"}};
+  const RunResult added = press(folder, addToSteam);
+  EXPECT_EQ(added.exitCode, 4) << added.out << added.err;
+  EXPECT_TRUE(contains(added.out, "Add to Steam: added to " + list.string() + "\n")) << added.out;
+
+  const fs::path target = temp / "elsewhere" / "Project Vantrel";
+  const RunResult moved =
+      press(folder, {{"CORVEL_LAUNCHER_TEST_PRESS", "move"}, {"CORVEL_LAUNCHER_TEST_MOVE_TO", target.string()}});
+  EXPECT_EQ(moved.exitCode, 5) << moved.out << moved.err;
+  EXPECT_TRUE(contains(moved.out, "move: Steam's entry now starts " + (target / "corvel-launcher.exe").string() +
+                                      " (in " + list.string() + ")\n"))
+      << moved.out;
+
+  const RunResult again = press(target, addToSteam);
+  EXPECT_EQ(again.exitCode, 4) << again.out << again.err;
+  EXPECT_TRUE(contains(again.out, "Add to Steam: already there (Project Vantrel)\n")) << again.out;
+
+  const launcher::BinaryVdfNode ours =
+      launcher::makeShortcutEntry("5", launcher::launcherShortcutRequest(folder));
+  EXPECT_EQ(readFile(list), launcher::writeBinaryVdf(otherGamesList(movedEntry(ours, target))));
 }
 
 TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {

@@ -188,6 +188,11 @@ bool isSameFile(const std::filesystem::path& first, const std::filesystem::path&
   return std::filesystem::equivalent(first, second, error) && !error;
 }
 
+bool samePathText(const std::filesystem::path& first, const std::filesystem::path& second) {
+  if (first.empty() || second.empty()) return false;
+  return first.lexically_normal().native() == second.lexically_normal().native();
+}
+
 std::uintmax_t fileNameCount(const std::filesystem::path& file, std::error_code& error) {
   return std::filesystem::hard_link_count(file, error);
 }

@@ -109,6 +109,14 @@ bool isSameFile(const std::filesystem::path& first, const std::filesystem::path&
          one.nFileIndexLow == other.nFileIndexLow;
 }
 
+bool samePathText(const std::filesystem::path& first, const std::filesystem::path& second) {
+  if (first.empty() || second.empty()) return false;
+  const std::wstring one = first.lexically_normal().make_preferred().native();
+  const std::wstring other = second.lexically_normal().make_preferred().native();
+  return ::CompareStringOrdinal(one.c_str(), static_cast<int>(one.size()), other.c_str(),
+                                static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::uintmax_t fileNameCount(const std::filesystem::path& file, std::error_code& error) {
   error.clear();
   const Handle handle = openFile(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,

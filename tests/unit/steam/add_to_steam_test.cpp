@@ -9,9 +9,11 @@
 #include "common/text.h"
 #include "platform/process.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 #include "support/environment_guard.h"
 #include "support/system.h"
 #include "support/run_program.h"
+#include "support/steam_list.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -19,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::movedEntry;
+using tovrik::testing::otherGamesList;
 using tovrik::testing::readFile;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
@@ -101,19 +105,7 @@ class AddToSteamTest : public ::testing::Test {
 
 // A list of entries "0" to "4" for other programs, after a root value of Steam's that the launcher
 // does not interpret.
-std::string listOfFive() {
-  BinaryVdfNode shortcuts;
-  shortcuts.name = "shortcuts";
-  for (int i = 0; i < 5; ++i) {
-    shortcuts.children.push_back(
-        makeShortcutEntry(std::to_string(i), {"Game " + std::to_string(i), "/games/" + std::to_string(i) + ".sh", "", false}));
-  }
-  BinaryVdfNode stamp;
-  stamp.type = 0x07;
-  stamp.name = "stamp";
-  stamp.raw = std::string("\x01\x02\x03\x04\x05\x06\x07\x08");
-  return writeBinaryVdf({stamp, shortcuts});
-}
+std::string listOfFive() { return writeBinaryVdf(otherGamesList()); }
 
 TEST_F(AddToSteamTest, FindsTheMostRecentSignInFirstThenTheNewestUserdataFolder) {
   account("0");  // what the SteamID64 base itself would point to
@@ -265,6 +257,174 @@ TEST_F(AddToSteamTest, TheSecondPressFindsTheEntryAndWritesNothing) {
   EXPECT_EQ(readFile(listOf("7")), written);
   EXPECT_EQ(fs::last_write_time(listOf("7")), time);
   EXPECT_FALSE(fs::exists(fs::path(listOf("7")) += ".before-project-vantrel"));
+}
+
+// Move Install takes the entry along: only its program and start folder change (the appid, under
+// which Steam keeps the player's artwork and play time, stays), every other entry stays byte for
+// byte, and Add to Steam from the moved installation then finds it.
+TEST_F(AddToSteamTest, AMoveTakesTheEntryAlongAndAddingAgainFindsIt) {
+  account("7");
+  writeFile(listOf("7"), listOfFive());
+  ASSERT_EQ(add().status, AddToSteamStatus::Added);
+  const std::string added = writeBinaryVdf(otherGamesList(makeShortcutEntry("5", launcherShortcutRequest(install))));
+  ASSERT_EQ(readFile(listOf("7")), added);
+
+  const fs::path moved = root / "Elsewhere" / "Project Vantrel";
+  const ShortcutRequest request = launcherShortcutRequest(moved);
+  const SteamEntryMoveResult result = moveShortcutInSteam(steam, false, install / "corvel-launcher.exe", request);
+  ASSERT_EQ(result.status, SteamEntryMoveStatus::Moved) << result.message;
+  EXPECT_EQ(result.shortcutsPath, listOf("7"));
+  const std::string after =
+      writeBinaryVdf(otherGamesList(movedEntry(makeShortcutEntry("5", launcherShortcutRequest(install)), moved)));
+  EXPECT_EQ(readFile(listOf("7")), after);
+  EXPECT_EQ(readFile(fs::path(listOf("7")) += ".before-project-vantrel"), added);
+  EXPECT_FALSE(fs::exists(temporaryListOf(listOf("7"))));
+
+  const AddToSteamResult again = addShortcutToSteam(steam, false, request);
+  EXPECT_EQ(again.status, AddToSteamStatus::AlreadyThere);
+  EXPECT_EQ(again.existingName, "Project Vantrel");
+  // Nothing is left to move the second time.
+  EXPECT_EQ(moveShortcutInSteam(steam, false, install / "corvel-launcher.exe", request).status,
+            SteamEntryMoveStatus::NothingToMove);
+  EXPECT_EQ(readFile(listOf("7")), after);
+}
+
+// Which entry a move takes along: ours (by name) for the old launcher, as the system compares
+// paths; nothing else, and never while Steam runs.
+TEST_F(AddToSteamTest, AMoveTakesOnlyOurEntryForTheOldLauncher) {
+  account("7");
+  const fs::path old = root / "Old" / "Project Vantrel";
+  const fs::path moved = root / "New" / "Project Vantrel";
+  const fs::path oldLauncher = old / "corvel-launcher.exe";
+  const auto entry = [](const std::string& name, const fs::path& program) {
+    return makeShortcutEntry("5", {name, program, "", true});
+  };
+  const auto withExe = [](BinaryVdfNode made, const std::string& exe) {
+    made.children.at(2).text = exe;
+    return made;
+  };
+  const bool namesIgnoreCase = std::string(systemName()) == "Windows";
+  struct Case {
+    const char* what;
+    BinaryVdfNode entry;
+    bool checkOnly;
+    SteamEntryMoveStatus expected;
+  } cases[] = {
+      {"ours", entry("Project Vantrel", oldLauncher), false, SteamEntryMoveStatus::Moved},
+      {"ours, written with blanks and a dot part",
+       withExe(entry("Project Vantrel", oldLauncher),
+               "  \"" + pathText(root / "Old" / "." / "Project Vantrel" / "corvel-launcher.exe") + "\" "),
+       false, SteamEntryMoveStatus::Moved},
+      {"ours, the folder in other letters",
+       entry("Project Vantrel", root / "Old" / "PROJECT VANTREL" / "corvel-launcher.exe"), false,
+       namesIgnoreCase ? SteamEntryMoveStatus::Moved : SteamEntryMoveStatus::NothingToMove},
+      {"ours while Steam runs", entry("Project Vantrel", oldLauncher), true, SteamEntryMoveStatus::SteamRunning},
+      {"another name for the old launcher", entry("Vantrel VR", oldLauncher), false,
+       SteamEntryMoveStatus::NothingToMove},
+      {"ours for another installation", entry("Project Vantrel", root / "Kept" / "corvel-launcher.exe"), false,
+       SteamEntryMoveStatus::NothingToMove},
+  };
+  for (const Case& c : cases) {
+    const std::string before = writeBinaryVdf(otherGamesList(c.entry));
+    writeFile(listOf("7"), before);
+    const SteamEntryMoveResult result =
+        moveShortcutInSteam(steam, c.checkOnly, oldLauncher, launcherShortcutRequest(moved));
+    EXPECT_EQ(result.status, c.expected) << c.what << ": " << result.message;
+    const bool written = c.expected == SteamEntryMoveStatus::Moved;
+    EXPECT_EQ(readFile(listOf("7")), written ? writeBinaryVdf(otherGamesList(movedEntry(c.entry, moved))) : before)
+        << c.what;
+  }
+
+  // A failure on the way leaves the list as it was, and says so.
+  const std::string before = writeBinaryVdf(otherGamesList(entry("Project Vantrel", oldLauncher)));
+  writeFile(listOf("7"), before);
+  writeFile(temporaryListOf(listOf("7")) / "in the way", "");
+  const SteamEntryMoveResult failed = moveShortcutInSteam(steam, false, oldLauncher, launcherShortcutRequest(moved));
+  EXPECT_EQ(failed.status, SteamEntryMoveStatus::Failed);
+  EXPECT_EQ(failed.message.rfind("could not write " + pathText(temporaryListOf(listOf("7"))), 0), 0u) << failed.message;
+  EXPECT_EQ(readFile(listOf("7")), before);
+  fs::remove_all(temporaryListOf(listOf("7")));
+
+  // Without Steam or an account there is nothing to move.
+  EXPECT_EQ(moveShortcutInSteam(root / "missing", false, oldLauncher, launcherShortcutRequest(moved)).status,
+            SteamEntryMoveStatus::NothingToMove);
+  fs::remove_all(steam / "userdata");
+  EXPECT_EQ(moveShortcutInSteam(steam, false, oldLauncher, launcherShortcutRequest(moved)).status,
+            SteamEntryMoveStatus::NothingToMove);
+}
+
+// Steam ran during the move, so the entry still starts the old launcher, which is gone: Add to
+// Steam from the moved installation points that entry here instead of adding a second one.
+TEST_F(AddToSteamTest, AMoveWhileSteamRunsIsFinishedByAddToSteamLater) {
+  account("7");
+  writeFile(listOf("7"), listOfFive());
+  ASSERT_EQ(add().status, AddToSteamStatus::Added);
+  const std::string added = readFile(listOf("7"));
+  const fs::path old = install;
+  const fs::path moved = root / "Elsewhere" / "Project Vantrel";
+  writeFile(old / "corvel-launcher.exe", "launcher");
+  fs::create_directories(moved.parent_path());
+  fs::rename(old, moved);
+  install = moved;
+
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "1");
+  ::testing::internal::CaptureStdout();
+  moveSteamEntry(old, moved);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "move: Steam runs, so its entry still starts " + pathText(old / "corvel-launcher.exe") +
+                "; close Steam, then press Add to Steam in the moved launcher to point it at " + pathText(moved) +
+                "\n");
+  ScriptedBox box;
+  EXPECT_EQ(pressInHub(box), "Add to Steam: Steam is running; nothing changed\n");
+  EXPECT_EQ(readFile(listOf("7")), added);
+
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "0");
+  EXPECT_EQ(pressInHub(box), "Add to Steam: the entry now starts " + pathText(moved / "corvel-launcher.exe") +
+                                 " (it started " + pathText(old / "corvel-launcher.exe") + ", which is gone)\n");
+  EXPECT_EQ(readFile(listOf("7")),
+            writeBinaryVdf(otherGamesList(movedEntry(makeShortcutEntry("5", launcherShortcutRequest(old)), moved))));
+  ASSERT_EQ(box.shown.size(), 2u);
+  EXPECT_EQ(box.shown[1].title, "Updated in Steam");
+  EXPECT_EQ(box.shown[1].text, "Project Vantrel's entry in your Steam library started " +
+                                   pathText(old / "corvel-launcher.exe") +
+                                   ", which isn't there any more. It starts this launcher now; its launch options and "
+                                   "the rest of what you set for it in Steam stay as they were.");
+  EXPECT_FALSE(box.shown[1].errorStyle);
+  EXPECT_EQ(pressInHub(box), "Add to Steam: already there (Project Vantrel)\n");
+}
+
+// An entry is taken over only when it is surely ours and its launcher surely gone; otherwise Add
+// to Steam adds its own beside it and leaves it byte for byte.
+TEST_F(AddToSteamTest, AddToSteamLeavesEveryOtherEntryThatLooksAbandonedAlone) {
+  account("7");
+  const fs::path gone = root / "Old" / "Project Vantrel" / "corvel-launcher.exe";
+  fs::create_directories(root / "Old");
+  const fs::path kept = root / "Kept" / "Project Vantrel" / "corvel-launcher.exe";
+  writeFile(kept, "a second installation's launcher");
+  const auto entry = [](const std::string& name, const fs::path& program) {
+    return makeShortcutEntry("5", {name, program, "", true});
+  };
+  BinaryVdfNode numberExe = entry("Project Vantrel", gone);
+  numberExe.children.at(2) = BinaryVdfNode{binary_vdf_type::Int32, "Exe", "", 7, "", {}};
+  struct Case {
+    const char* what;
+    BinaryVdfNode entry;
+  } cases[] = {
+      {"another name", entry("Vantrel VR", gone)},
+      {"its launcher is still there", entry("Project Vantrel", kept)},
+      {"on a drive that is not there", entry("Project Vantrel", root / "Unplugged" / "PV" / "corvel-launcher.exe")},
+      {"another program", entry("Project Vantrel", root / "Old" / "Project Vantrel" / "corvel.exe")},
+      {"a relative path", entry("Project Vantrel", fs::path("Project Vantrel") / "corvel-launcher.exe")},
+      {"an Exe that is a number", numberExe},
+  };
+  for (const Case& c : cases) {
+    writeFile(listOf("7"), writeBinaryVdf(otherGamesList(c.entry)));
+    const AddToSteamResult result = add();
+    EXPECT_EQ(result.status, AddToSteamStatus::Added) << c.what << ": " << result.message;
+    BinaryVdfList expected = otherGamesList(c.entry);
+    expected.back().children.push_back(makeShortcutEntry("6", launcherShortcutRequest(install)));
+    EXPECT_EQ(readFile(listOf("7")), writeBinaryVdf(expected)) << c.what;
+  }
 }
 
 TEST_F(AddToSteamTest, AnEntryAddedByHandIsNamedInTheMessage) {
@@ -611,6 +771,17 @@ TEST_F(AddToSteamTest, AtTheEndOfAnInstallReturnsTheSentenceForEachOutcome) {
   EXPECT_EQ(atInstall(), std::make_pair(std::string("It is in your Steam library already: play it from there (Game "
                                                     "Mode too), so the controllers work."),
                                         std::string("install: already in Steam\n")));
+
+  // An installation removed by hand before this one: its entry now starts the new launcher.
+  const fs::path removed = root / "Removed" / "Project Vantrel";
+  fs::create_directories(removed.parent_path());
+  writeFile(listOf("7"), writeBinaryVdf(otherGamesList(makeShortcutEntry("5", launcherShortcutRequest(removed)))));
+  env.set("CORVEL_LAUNCHER_TEST_STEAM_RUNNING", "0");
+  EXPECT_EQ(atInstall(), std::make_pair(std::string("It is in your Steam library now, under Non-Steam: play it from "
+                                                    "there (Game Mode too), so the controllers work."),
+                                        "install: Steam's entry now starts " +
+                                            pathText(install / "corvel-launcher.exe") + " (it started " +
+                                            pathText(removed / "corvel-launcher.exe") + ", which is gone)\n"));
 }
 
 TEST_F(AddToSteamTest, OnSteamOSATestWithoutAMadeUpSteamLeavesTheRealOneAlonePosix) {

@@ -78,6 +78,9 @@ TEST(SteamListLock, LaunchersPressingAtOnceKeepEveryEntry) {
     std::vector<RunResult> results(static_cast<size_t>(launchers));
     std::vector<std::thread> runs;
     for (int i = 0; i < launchers; ++i) {
+      // Each launcher's own file is there: an entry of ours whose launcher is gone would be taken
+      // over by the next one instead of kept.
+      writeFile(root / ("install " + std::to_string(i)) / "corvel-launcher.exe", "launcher");
       RunRequest run;
       run.program = runningExecutablePath();
       run.environment[kChildVariable] =

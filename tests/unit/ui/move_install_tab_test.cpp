@@ -4,14 +4,19 @@
 #include <thread>
 
 #include "common/text.h"
+#include "steam/steam_library.h"
 #include "ui/move_install_tab.h"
 #include "support/environment_guard.h"
+#include "support/steam_list.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
 using tovrik::testing::EnvironmentGuard;
+using tovrik::testing::movedEntry;
+using tovrik::testing::otherGamesList;
+using tovrik::testing::readFile;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 namespace fs = std::filesystem;
@@ -91,7 +96,14 @@ TEST(MoveInstallTab, MoveRefusesForeignFilesAndOtherwiseMovesTheFolder) {
 
 TEST(MoveInstallTab, FollowingTheJobShowsFailuresAndAnUnstartableLauncher) {
   TempFolder root;
-  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home"}};
+  EnvironmentGuard env{{"CORVEL_LAUNCHER_TEST_SHORTCUTS", "home"},
+                       {"CORVEL_LAUNCHER_TEST_STEAM_DIR", (root / "Steam").string()},
+                       {"CORVEL_LAUNCHER_TEST_STEAM_RUNNING", std::nullopt}};
+  // Steam's entry for the old launcher follows only a move that is done.
+  const fs::path steamList = root / "Steam" / "userdata" / "7" / "config" / "shortcuts.vdf";
+  const BinaryVdfNode entry = makeShortcutEntry("5", launcherShortcutRequest(root / "old"));
+  const std::string listBefore = writeBinaryVdf(otherGamesList(entry));
+  writeFile(steamList, listBefore);
 
   MoveTabState tab;
   tab.moveTo = (root / "new").string();
@@ -111,13 +123,21 @@ TEST(MoveInstallTab, FollowingTheJobShowsFailuresAndAnUnstartableLauncher) {
   followMoveJob(tab, root / "old", "corvel-launcher.exe");
   EXPECT_FALSE(tab.moveJob);
   EXPECT_EQ(tab.moveMessage, "Could not copy corvel.exe: Permission denied");
+  EXPECT_EQ(readFile(steamList), listBefore);
 
   // Done, but the new folder has no launcher to start: this launcher stays with the message.
   tab.moveJob = std::make_shared<MoveJob>();
   tab.moveJob->state = MoveJob::Done;
+  ::testing::internal::CaptureStdout();
   followMoveJob(tab, root / "old", "corvel-launcher.exe");
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(tab.moveJob);
   EXPECT_EQ(tab.moveMessage, "Moved to " + (root / "new").string() + ". Open the launcher from there.");
+  EXPECT_NE(out.find("move: Steam's entry now starts " + pathText(root / "new" / "corvel-launcher.exe") + " (in " +
+                     pathText(steamList) + ")\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(readFile(steamList), writeBinaryVdf(otherGamesList(movedEntry(entry, root / "new"))));
 }
 
 }  // namespace
