@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "support/explorer_start_windows.h"
 #include "support/installed_package.h"
 #include "support/program_file.h"
 #include "support/run_program.h"
@@ -51,14 +52,13 @@ class WindowsShells : public ::testing::Test {
   // then the program's exit code.
   std::string startedAsExplorerDoes(const fs::path& program, const std::vector<std::string>& arguments,
                                     const Environment& extra) {
-    const fs::path report = temp / "explorer report.txt";
-    std::vector<std::string> standinArguments = {pathText(report), pathText(program)};
-    standinArguments.insert(standinArguments.end(), arguments.begin(), arguments.end());
-    const RunResult started = run(fs::path(VANTREL_STANDINS_DIR) / "explorer-standin.exe", standinArguments, extra);
-    EXPECT_EQ(started.exitCode, 0) << started.out << started.err;
-    const std::string seen = readFile(report);
-    fs::remove(report);
-    return seen;
+    RunRequest request;
+    request.environment = isolatedEnvironment(temp / "home");
+    for (const auto& [name, value] : extra) request.environment[name] = value;
+    request.workingFolder = temp.path();
+    const ExplorerStart started = startAsExplorerDoes(request, program, arguments, temp.path(), false);
+    EXPECT_EQ(started.standIn.exitCode, 0) << started.standIn.out << started.standIn.err;
+    return started.seen;
   }
 };
 

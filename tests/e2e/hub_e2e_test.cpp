@@ -28,9 +28,6 @@ namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-// The hub's orange: headings, tabs and the banner's title.
-bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
-int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) { return picture.count(x0, y0, x1, y1, isOrange); }
 
 class HubRun : public HubTest {
  protected:
@@ -176,14 +173,14 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
   const Picture home = snapshot(launcher, "home", "1");
   ASSERT_EQ(home.width, 1180);
   ASSERT_EQ(home.height, 780);
-  EXPECT_GT(orangeIn(home, 268, 200, 420, 245), 100);  // the "Games" tab
-  EXPECT_GT(orangeIn(home, 0, 740, 400, 775), 50);     // "Installed in: ..."
+  EXPECT_GT(hubOrangeIn(home, 268, 200, 420, 245), 100);  // the "Games" tab
+  EXPECT_GT(hubOrangeIn(home, 0, 740, 400, 775), 50);     // "Installed in: ..."
 
   // Not installed: no tabs, the "Not installed" label on the card.
   const Picture bare = snapshot(packageFolder() / "corvel-launcher.exe", "home", "1");
   ASSERT_EQ(bare.width, 1180);
-  EXPECT_EQ(orangeIn(bare, 268, 205, 420, 240), 0);
-  EXPECT_GT(orangeIn(bare, 500, 470, 680, 515), 100);
+  EXPECT_EQ(hubOrangeIn(bare, 268, 205, 420, 240), 0);
+  EXPECT_GT(hubOrangeIn(bare, 500, 470, 680, 515), 100);
 
   // The overlays dim the hub: the bottom-left corner is darker than on the home screen.
   for (const std::string screen : {"paths", "progress", "complete", "shortcuts"}) {
@@ -192,7 +189,7 @@ TEST_F(HubRun, SnapshotsOfTheHomeScreen) {
     ASSERT_EQ(overlay.width, 1770);
     ASSERT_EQ(overlay.height, 1170);
     EXPECT_LT(overlay.at(2, 1167, 1), home.at(1, 778, 1) - 20);
-    EXPECT_GT(orangeIn(overlay, 500, 100, 1270, 1070), 1000);  // the box's border and texts
+    EXPECT_GT(hubOrangeIn(overlay, 500, 100, 1270, 1070), 1000);  // the box's border and texts
   }
 }
 
@@ -216,8 +213,8 @@ TEST_F(HubRun, AnUnzippedLauncherOpensTheInstallationInTheInstallFormsFolder) {
   std::string why;
   for (int waited = 0; waited < 600 && !readPpm(path, home, why); ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(readPpm(path, home, why)) << why;
-  EXPECT_GT(orangeIn(home, 268, 200, 420, 245), 100);  // the "Games" tab of an installation
-  EXPECT_GT(orangeIn(home, 0, 740, 400, 775), 50);     // "Installed in: ..."
+  EXPECT_GT(hubOrangeIn(home, 268, 200, 420, 245), 100);  // the "Games" tab of an installation
+  EXPECT_GT(hubOrangeIn(home, 0, 740, 400, 775), 50);     // "Installed in: ..."
 }
 
 TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {
@@ -234,7 +231,7 @@ TEST_F(HubRun, ANewerReleaseShowsItsNoticeAndWhatsNew) {
 
   const Picture whatsNew = snapshot(launcher, "whatsnew", "1", hooks);
   // The box's orange border crosses the middle row left of the centre; the screen around is dimmed.
-  EXPECT_GT(orangeIn(whatsNew, 140, 380, 180, 400), 20);
+  EXPECT_GT(hubOrangeIn(whatsNew, 140, 380, 180, 400), 20);
   EXPECT_LT(whatsNew.at(1100, 38, 1), home.at(1100, 38, 1) - 40);
 }
 

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-bool isOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
 // The tab's message colour (255, 140, 102) where the text is solid.
 bool isMessageRed(int r, int g, int b) { return r > 225 && g > 115 && g < 165 && b > 75 && b < 130; }
 
@@ -256,9 +255,9 @@ TEST_F(MoveRun, ClosingTheWindowDuringTheCopyIsRefused) {
   // The close reached the window, which stayed open: the snapshot was still taken after it, and
   // the toast at the bottom says why.
   EXPECT_TRUE(contains(out, "test press: close\n")) << out;
-  const int toastOrange = refused.count(400, 684, 780, 724, isOrange);
+  const int toastOrange = refused.count(400, 684, 780, 724, isHubOrange);
   EXPECT_GT(toastOrange, 300);
-  EXPECT_LT(open.count(400, 684, 780, 724, isOrange), toastOrange / 10);
+  EXPECT_LT(open.count(400, 684, 780, 724, isHubOrange), toastOrange / 10);
 }
 
 TEST_F(MoveRun, SnapshotOfTheTab) {
@@ -270,16 +269,16 @@ TEST_F(MoveRun, SnapshotOfTheTab) {
   // The panel (760 wide, centred) with its dark green fill, and the orange of its border, heading
   // and fields.
   EXPECT_LT(tab.at(590, 590, 0), 40);
-  EXPECT_GT(tab.count(210, 260, 970, 660, isOrange), 3000);
+  EXPECT_GT(tab.count(210, 260, 970, 660, isHubOrange), 3000);
   // Nothing orange left or right of the panel beyond the background's own.
-  EXPECT_GT(tab.count(210, 260, 970, 660, isOrange), 5 * tab.count(0, 260, 200, 660, isOrange));
+  EXPECT_GT(tab.count(210, 260, 970, 660, isHubOrange), 5 * tab.count(0, 260, 200, 660, isHubOrange));
   // No copy runs: the progress bar's place (under the fields, left of the button) is empty.
-  EXPECT_LT(tab.count(250, 558, 440, 578, isOrange), 100);
+  EXPECT_LT(tab.count(250, 558, 440, 578, isHubOrange), 100);
 
   // A copy at 42%: the bar's orange fill covers about that share of the bar.
   const Picture copying = snapshot(folder, "move-progress", {{"CORVEL_LAUNCHER_SNAPSHOT_SCREEN", "move-progress"}}, out);
-  EXPECT_GT(copying.count(250, 558, 440, 578, isOrange), 2500);
-  EXPECT_LT(copying.count(480, 558, 740, 578, isOrange), 300);
+  EXPECT_GT(copying.count(250, 558, 440, 578, isHubOrange), 2500);
+  EXPECT_LT(copying.count(480, 558, 740, 578, isHubOrange), 300);
   // Browse is greyed while the copy runs.
   EXPECT_GT(tab.count(830, 485, 930, 516, isButtonGreen), 1000);
   EXPECT_LT(copying.count(830, 485, 930, 516, isButtonGreen), 50);

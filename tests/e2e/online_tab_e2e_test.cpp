@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-// The tab's headings and labels.
-int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) {
-  return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
-}
 // The error colour (1.0, 0.55, 0.4) at full strength, which no orange on green comes near.
 int errorIn(const Picture& picture, int x0, int y0, int x1, int y1) {
   return picture.count(x0, y0, x1, y1,
@@ -282,7 +278,7 @@ TEST_F(OnlineTabRun, SnapshotsOfTheSampleScreens) {
   ASSERT_EQ(online.width, 1180);
   ASSERT_EQ(online.height, 1500);
   EXPECT_GT(panelIn(online, 150, 300, 1030, 700), 100000);  // the panel fills the tab
-  EXPECT_GT(orangeIn(online, 140, 260, 340, 300), 100);      // "Play online"
+  EXPECT_GT(hubOrangeIn(online, 140, 260, 340, 300), 100);  // "Play online"
   EXPECT_EQ(errorIn(online, 100, 250, 1080, 1400), 0);         // no message, no VPN warning
 
   const Picture error = snapshot(launcher, "online-error");

@@ -36,18 +36,6 @@ std::string digestOf(const std::string& bytes) {
   return launcher::sha256Hex(launcher::sha256Final(context));
 }
 
-// Every regular file under the folder, by its path inside it with forward slashes.
-std::map<std::string, std::string> filesUnder(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = pathText(entry.path().lexically_relative(folder));
-    std::replace(name.begin(), name.end(), '\\', '/');
-    files[name] = readFile(entry.path());
-  }
-  return files;
-}
-
 class ReleasePackage : public ::testing::Test {
  protected:
   TempFolder temp;

@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 bool isButtonGreen(int r, int g, int b) { return g > 125 && g > r + 60 && g > b + 50; }
 // The orange of the pill buttons' borders.
 bool isBorderOrange(int r, int g, int b) { return r > 200 && g > 100 && g < 190 && b < 90; }
-// Orange texts: the heading colour and the orange of the hub's notices.
-int orangeIn(const Picture& picture, int x0, int y0, int x1, int y1) {
-  return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; });
-}
 // The cream of labels.
 int creamIn(const Picture& picture, int x0, int y0, int x1, int y1) {
   return picture.count(x0, y0, x1, y1, [](int r, int g, int b) { return r > 225 && g > 200 && b > 160; });
@@ -106,7 +102,7 @@ TEST_F(SettingsTabRun, TheScreensShowTheGamesPagesWithTheirPageSelected) {
     EXPECT_EQ(brightestBand(bands), c.selected) << c.screen;
     // The page's own texts: labels or the heading in the rows region right of the buttons.
     const int rowsTop = bands.front().top;
-    EXPECT_GT(orangeIn(picture, 300, rowsTop, kWidth - 90, rowsTop + 60) + creamIn(picture, 300, rowsTop, kWidth - 90, rowsTop + 60), 50)
+    EXPECT_GT(hubOrangeIn(picture, 300, rowsTop, kWidth - 90, rowsTop + 60) + creamIn(picture, 300, rowsTop, kWidth - 90, rowsTop + 60), 50)
         << c.screen;
   }
 }
@@ -123,7 +119,7 @@ TEST_F(SettingsTabRun, ThePacksPageMarksThePackTheGameReportsActive) {
   // The radio buttons down the page, 51 units apart: None, Sharper Fields, Night Sky.
   const auto filled = [&](int i) {
     const int y = bands.front().top + 148 + 51 * i;
-    return orangeIn(picture, 317, y - 8, 337, y + 8);
+    return hubOrangeIn(picture, 317, y - 8, 337, y + 8);
   };
   EXPECT_LT(filled(0), 40);
   EXPECT_LT(filled(1), 40);
@@ -143,7 +139,7 @@ TEST_F(SettingsTabRun, AGameThatFailsShowsTheErrorAndRetryInsteadOfPages) {
   ASSERT_EQ(picture.width, kWidth);
   EXPECT_TRUE(pageBands(picture).empty());
   // The error line in orange across the middle, and the Retry button below it.
-  EXPECT_GT(orangeIn(picture, 200, 200, kWidth - 200, kHeight - 100), 200);
+  EXPECT_GT(hubOrangeIn(picture, 200, 200, kWidth - 200, kHeight - 100), 200);
   EXPECT_GT(picture.count(kWidth / 2 - 70, 200, kWidth / 2 + 70, kHeight - 100, isButtonGreen), 500);
 }
 

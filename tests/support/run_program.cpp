@@ -36,6 +36,12 @@ std::filesystem::path toolsFolder() {
 RunResult runWindowProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                            const std::filesystem::path& home, const std::filesystem::path& workingFolder,
                            const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay) {
+  return runProgram(windowRunRequest(program, arguments, home, workingFolder, hooks, withDisplay));
+}
+
+RunRequest windowRunRequest(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& home, const std::filesystem::path& workingFolder,
+                            const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay) {
   RunRequest request;
   request.program = program;
   request.arguments = arguments;
@@ -56,7 +62,7 @@ RunResult runWindowProgram(const std::filesystem::path& program, const std::vect
   for (const auto& [name, value] : hooks) request.environment[name] = value;
   request.workingFolder = workingFolder;
   request.timeoutSeconds = 120;
-  return runProgram(request);
+  return request;
 }
 
 std::map<std::string, std::optional<std::string>> isolatedEnvironment(const std::filesystem::path& home) {

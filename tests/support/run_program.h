@@ -46,6 +46,11 @@ RunResult runWindowProgram(const std::filesystem::path& program, const std::vect
                            const std::filesystem::path& home, const std::filesystem::path& workingFolder,
                            const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay = true);
 
+// The request runWindowProgram runs, for a caller that starts the program another way.
+RunRequest windowRunRequest(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& home, const std::filesystem::path& workingFolder,
+                            const std::map<std::string, std::optional<std::string>>& hooks, bool withDisplay = true);
+
 // An environment that keeps runs away from the real home folder, desktop and Steam: HOME and the
 // XDG folders under `home` (and Windows' LOCALAPPDATA, as XDG_DATA_HOME), no display, and the test
 // mode that suppresses message boxes.

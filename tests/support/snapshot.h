@@ -60,6 +60,14 @@ struct Picture {
   }
 };
 
+// The hub's orange of headings, tabs, labels and the banner's title, at full strength.
+inline bool isHubOrange(int r, int g, int b) { return r > 200 && g > 90 && g < 200 && b < 100; }
+
+// How many pixels of the rectangle (as Picture::count) are the hub's orange.
+inline int hubOrangeIn(const Picture& picture, int x0, int y0, int x1, int y1) {
+  return picture.count(x0, y0, x1, y1, isHubOrange);
+}
+
 // Reads a binary PPM as the snapshot hook writes it: "P6\n<width> <height>\n255\n" and the pixels.
 // False, with `why` saying what is wrong, for a missing file or anything but one whole picture.
 bool readPpm(const std::filesystem::path& path, Picture& picture, std::string& why);

@@ -1,5 +1,6 @@
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -86,6 +87,17 @@ std::string readFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = launcher::pathText(entry.path().lexically_relative(folder));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    files[name] = readFile(entry.path());
+  }
+  return files;
 }
 
 std::string nativePath(const std::string& slashed) {

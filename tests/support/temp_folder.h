@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace tovrik::testing {
@@ -33,5 +34,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The whole content of a file, or the empty text when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+
+// Every regular file under the folder and its bytes, by its path inside the folder written with
+// forward slashes ("vr/actions.json").
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder);
 
 }  // namespace tovrik::testing

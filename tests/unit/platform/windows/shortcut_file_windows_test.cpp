@@ -1,45 +1,21 @@
 // The Windows form of the launcher's shortcuts: shell links made and read back through COM.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <objbase.h>
-#include <shlobj.h>
-
-#include <utility>
+#include <optional>
 
 #include "common/text.h"
 #include "platform/shortcut_file.h"
+#include "support/shell_link_windows.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
 namespace fs = std::filesystem;
+using tovrik::testing::readShellLink;
+using tovrik::testing::ShellLink;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
-
-// The icon a shell link shows, as its file stores it: the path and the index.
-std::pair<fs::path, int> linkIcon(const fs::path& link) {
-  const bool initialised = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  std::pair<fs::path, int> icon{{}, -1};
-  IShellLinkW* shellLink = nullptr;
-  if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&shellLink)))) {
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      wchar_t path[MAX_PATH] = {};
-      int index = -1;
-      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-          SUCCEEDED(shellLink->GetIconLocation(path, MAX_PATH, &index))) {
-        icon = {fs::path(path), index};
-      }
-      file->Release();
-    }
-    shellLink->Release();
-  }
-  if (initialised) ::CoUninitialize();
-  return icon;
-}
 
 TEST(WindowsShortcut, ALinkIsMadeInAMissingFolderAndReadBack) {
   EXPECT_EQ(shortcutFileName(), "Project Vantrel.lnk");
@@ -52,8 +28,14 @@ TEST(WindowsShortcut, ALinkIsMadeInAMissingFolderAndReadBack) {
     ASSERT_TRUE(writeShortcutFile(link, launcher, onDesktop, error)) << error;
     EXPECT_TRUE(fs::is_regular_file(link));
     EXPECT_EQ(readShortcutFileTarget(link), launcher);
-    // The launcher's own icon, the first of its file (its icon group 1).
-    EXPECT_EQ(linkIcon(link), std::make_pair(launcher, 0));
+    // As the shell reads it: the launcher, started in its folder, with its own icon, the first of
+    // its file (its icon group 1).
+    const std::optional<ShellLink> read = readShellLink(link);
+    ASSERT_TRUE(read) << link;
+    EXPECT_EQ(read->target, launcher);
+    EXPECT_EQ(read->workingFolder, launcher.parent_path());
+    EXPECT_EQ(read->iconFile, launcher);
+    EXPECT_EQ(read->iconIndex, 0);
   }
 }
 
