@@ -105,8 +105,8 @@ int actAsChild(const std::string& mode, const std::vector<std::string>& argument
     // As Explorer starts a console program: a new console of its own (its window hidden here),
     // its standard streams that console's, nothing inherited.
     std::wstring commandLine = L"\"" + launcher::runningExecutablePath().wstring() + L"\" \"" +
-                               windows::widen(std::string(kModeFlag)) + L"console\" \"" + windows::widen(argument(0)) +
-                               L"\"";
+                               windows::widenReplacing(std::string(kModeFlag)) + L"console\" \"" +
+                               windows::widenReplacing(argument(0)) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
