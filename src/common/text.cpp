@@ -1,17 +1,58 @@
 #include "common/text.h"
 
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "common/status.h"
+#include "common/utf.h"
 
 namespace tovrik::launcher {
 
-std::string pathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows' names are wchar_t, one UTF-16 unit each; Linux's are bytes. A template, so that only
+// the form of this system is compiled.
+template <typename Native>
+std::optional<std::string> nativeText(const Native& native, bool exact) {
+  if constexpr (std::is_same_v<typename Native::value_type, char>) {
+    return native;
+  } else {
+    const std::u16string units(native.begin(), native.end());
+    if (exact) return utf8Refusing(units);
+    return utf8Replacing(units);
+  }
 }
 
-std::filesystem::path pathFromText(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+template <typename Native>
+fs::path nativePath(std::string_view text) {
+  if constexpr (std::is_same_v<typename Native::value_type, char>) {
+    return fs::path(Native(text));
+  } else {
+    const std::u16string units = utf16Replacing(text);
+    return fs::path(Native(units.begin(), units.end()));
+  }
 }
+
+}  // namespace
+
+std::string pathText(const fs::path& path) { return *nativeText(path.native(), false); }
+
+bool exactPathText(const fs::path& path, std::string& text, std::string& error) {
+  std::optional<std::string> exact = nativeText(path.native(), true);
+  if (!exact) {
+    return fail(error, "The path " + pathText(path) +
+                           " holds a character that is not valid Unicode (shown as \xEF\xBF\xBD), so the launcher "
+                           "can't use it. Rename the file or folder, then try again.");
+  }
+  text = std::move(*exact);
+  return true;
+}
+
+fs::path pathFromText(std::string_view text) { return nativePath<fs::path::string_type>(text); }
 
 std::string quotedPath(const std::filesystem::path& path) {
   std::string quoted = "\"";

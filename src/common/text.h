@@ -1,4 +1,4 @@
-// Small text helpers shared by every subsystem: UTF-8 paths, the quoted path form of console
+// Small text helpers shared by every subsystem: the text forms of paths, the quoted path form of console
 // lines, trimming and case.
 #pragma once
 
@@ -8,10 +8,21 @@
 
 namespace tovrik::launcher {
 
-// UTF-8 text of a path (the form every message and console line uses).
+// The shown form of a path: its UTF-8 text for messages, console lines and the window. Never
+// fails: on Windows, where names are UTF-16 that nothing checks, a lone surrogate becomes U+FFFD;
+// on Linux the name's bytes are given as they are (they are the name, and what is not UTF-8 among
+// them the window and terminals show as U+FFFD themselves).
 std::string pathText(const std::filesystem::path& path);
 
-// A path from UTF-8 text.
+// The naming form: the text of a path that is to name the file again (a child's command line,
+// launcher.conf, Steam's list, a shortcut, a form's field that becomes a path again), which
+// pathFromText turns back into the same path. False, with a sentence in `error`, for a Windows
+// name that UTF-8 cannot carry (a lone surrogate): a changed name would name another file or none.
+// On Linux it is the bytes, as pathText gives them, and never fails.
+bool exactPathText(const std::filesystem::path& path, std::string& text, std::string& error);
+
+// A path from UTF-8 text. On Windows an ill-formed piece of the text becomes U+FFFD (such text
+// names no file exactly); on Linux the bytes are the name as they are.
 std::filesystem::path pathFromText(std::string_view text);
 
 // The quoted form of console lines: the path between double quotes, with a backslash put before

@@ -184,8 +184,10 @@ class InstallRun {
         return end(1);
       }
     }
-    const InstallerUi::PathPicker pickDiscImage = [] { return pathText(chooseDiscImage()); };
-    const InstallerUi::PathPicker pickInstallFolder = [] { return pathText(pickFolder("Choose the install folder")); };
+    const InstallerUi::PathPicker pickDiscImage = [] { return chosenPathText(chooseDiscImage()); };
+    const InstallerUi::PathPicker pickInstallFolder = [] {
+      return chosenPathText(pickFolder("Choose the install folder"));
+    };
     std::string chosenImage;
     std::string chosenFolder;
     if (!ui_->chooseInstall(pickDiscImage, pickInstallFolder, chosenImage, chosenFolder)) {

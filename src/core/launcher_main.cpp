@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "common/text.h"
@@ -16,7 +17,7 @@ namespace tovrik::launcher {
 
 std::filesystem::path launcherExecutablePath() {
   for (const char* variable : {"CORVEL_EXECUTABLE_PATH", "TOVRIK_EXECUTABLE_PATH"}) {
-    if (std::getenv(variable) != nullptr) return pathFromText(environmentValue(variable));
+    if (std::optional<std::filesystem::path> path = environmentPath(variable)) return *path;
   }
   return runningExecutablePath();
 }
@@ -32,7 +33,19 @@ std::filesystem::path findLauncherFolder() {
 int launcherMain(int argc, char** argv) {
   ParsedCommandLine parsed = parseCommandLine(argc, argv, readOnlineOption, std::cout, std::cerr);
   if (parsed.finished) return parsed.exitCode;
-  return runStartUp(parsed.options, findLauncherFolder(), argc);
+  const std::filesystem::path launcherFolder = findLauncherFolder();
+  // Every later step names files in this folder by text (the hub's paths, the game's start, Steam's
+  // list, Move Install's restart): a folder whose name has no exact text is refused here, once.
+  std::string folderText;
+  std::string refusal;
+  if (!exactPathText(launcherFolder, folderText, refusal)) {
+    const std::string text = "The launcher can't run from its folder. " + refusal;
+    std::cerr << text << "\n";
+    std::cerr.flush();
+    if (!environmentFlag("TOVRIK_TEST_HIDDEN")) showMessageBox("Project Vantrel", text, true);
+    return 1;
+  }
+  return runStartUp(parsed.options, launcherFolder, argc);
 }
 
 int runWithLastResort(const std::function<int()>& body, std::ostream& errors) {

@@ -142,20 +142,24 @@ bool liesWithin(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+// The hub names its files by these texts, so they are the exact ones; the launcher's folder has
+// one (launcherMain refuses to run from a folder without), and artwork whose folder has none is
+// left out.
 HubConfig hubConfigFor(const Decision& decision, const fs::path& launcherFolder) {
   HubConfig config;
   config.needsInstall = decision.needsInstall;
   config.runningFromInstall = decision.runningFromInstall;
   config.launcherFileName = "corvel-launcher.exe";
+  std::string ignored;
   if (decision.runningFromInstall) {
-    config.launcherFolder = pathText(launcherFolder);
-    config.gameExe = pathText(launcherFolder / "corvel.exe");
+    exactPathText(launcherFolder, config.launcherFolder, ignored);
+    exactPathText(launcherFolder / "corvel.exe", config.gameExe, ignored);
   }
   fs::path gameFolder = decision.runningFromInstall ? launcherFolder : defaultInstallFolder();
   const std::string gameDirOverride = environmentValue("CORVEL_GAME_DIR");
   if (!gameDirOverride.empty()) gameFolder = pathFromText(gameDirOverride);
-  if (isFolder(gameFolder / "assets" / "dataDir")) {
-    config.dataDirPath = pathText(gameFolder / "assets" / "dataDir");
+  if (isFolder(gameFolder / "assets" / "dataDir") &&
+      exactPathText(gameFolder / "assets" / "dataDir", config.dataDirPath, ignored)) {
     config.gameId = installedVariant(gameFolder) == "corvel-pal" ? "GTVP01" : "GTVE01";
   }
   return config;

@@ -155,10 +155,16 @@ std::chrono::milliseconds converterStallLimit() {
 
 bool runConverter(const fs::path& converter, const fs::path& image, const fs::path& iso, const ConverterWatch& watch,
                   std::string& error) {
+  std::string imageText;
+  std::string isoText;
+  std::string userText;
+  if (!exactPathText(image, imageText, error) || !exactPathText(iso, isoText, error) ||
+      !exactPathText(iso.parent_path() / "user", userText, error)) {
+    return false;
+  }
   ChildOptions options;
   options.program = converter;
-  options.arguments = {"convert", "-i", pathText(image), "-o", pathText(iso), "-f", "iso",
-                       "-u", pathText(iso.parent_path() / "user")};
+  options.arguments = {"convert", "-i", imageText, "-o", isoText, "-f", "iso", "-u", userText};
   options.input = StreamMode::Discard;
   ChildProcess child;
   std::string startError;

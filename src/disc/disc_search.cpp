@@ -33,11 +33,21 @@ constexpr std::array<std::string_view, 8> skippedFolders = {
 
 constexpr std::array<std::string_view, 5> identifiedExtensions = {".iso", ".gcm", ".wia", ".rvz", ".ciso"};
 
+// Whether a path has exact text. The install form takes what the search found as text, and
+// everything after it names the image by that text: a name UTF-8 cannot carry (Windows keeps
+// names in UTF-16 without checking them) is no image the launcher could install from.
+bool nameable(const fs::path& path) {
+  std::string text;
+  std::string ignored;
+  return exactPathText(path, text, ignored);
+}
+
 // Only real folders and files are entered or opened: a link could lead anywhere (a network share,
 // a loop back up the tree), a device or pipe could block the read, and a file whose data is not on
 // this computer would be downloaded whole by the read.
 bool enterable(const ListedEntry& entry, int depth) {
   if (depth < 2 || !entry.folder || entry.link || entry.notLocal) return false;
+  if (!nameable(entry.path.filename())) return false;
   const std::string name = pathText(entry.path.filename());
   if (name.empty() || name[0] == '.' || name[0] == '$') return false;
   const std::string lower = asciiLower(name);
@@ -47,7 +57,9 @@ bool enterable(const ListedEntry& entry, int depth) {
 enum class Candidate { None, Identified, GczByName };
 
 Candidate candidateKind(const ListedEntry& entry) {
-  if (!entry.regularFile || entry.link || entry.notLocal || entry.size < minimumImageBytes) return Candidate::None;
+  if (!entry.regularFile || entry.link || entry.notLocal || entry.size < minimumImageBytes || !nameable(entry.path)) {
+    return Candidate::None;
+  }
   const std::string extension = asciiLower(pathText(entry.path.extension()));
   if (std::find(identifiedExtensions.begin(), identifiedExtensions.end(), extension) != identifiedExtensions.end())
     return Candidate::Identified;
@@ -85,7 +97,7 @@ std::vector<SearchRoot> discSearchRoots(const fs::path& launcherFolder) {
 }
 
 bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const DiscSearch& search,
-                 DiscSearchResult& result) {
+                 DiscSearchResult& result, const DiscSearchSource& source) {
   const Clock::time_point start = Clock::now();
   const auto outOfTime = [&] {
     return search.stop.load() ||
@@ -97,7 +109,7 @@ bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const D
   bool found = false;  // the USA disc
   for (const SearchRoot& root : roots) {
     if (ended) break;
-    const std::optional<ListedEntry> rootEntry = lookUpEntry(root.folder);
+    const std::optional<ListedEntry> rootEntry = source.folders.lookUp(root.folder);
     if (!rootEntry || !rootEntry->folder || rootEntry->link || rootEntry->notLocal) continue;
 
     std::deque<std::pair<fs::path, int>> work = {{root.folder, root.depth}};
@@ -107,7 +119,7 @@ bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const D
       const fs::path folder = work.front().first;
       const int depth = work.front().second;
       work.pop_front();
-      listFolder(folder, [&](const ListedEntry& entry) {
+      source.folders.list(folder, [&](const ListedEntry& entry) {
         if (outOfTime()) {
           ended = true;
           return false;
@@ -120,7 +132,7 @@ bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const D
         if (kind == Candidate::GczByName) {
           if (!gcz) gcz = DiscSearchResult{entry.path, root.label, ""};
         } else if (kind == Candidate::Identified) {
-          const std::string id = quickGameId(entry.path);
+          const std::string id = source.gameId(entry.path);
           if (id == "GTVE01") {
             result = {entry.path, root.label, id};
             found = true;
@@ -169,13 +181,24 @@ std::string quickGameId(const fs::path& image) {
 namespace {
 
 // The search thread's work: scan, report on standard output, then publish the result.
-void runDiscSearch(DiscSearch& search, const std::vector<SearchRoot>& roots) {
+void runDiscSearch(DiscSearch& search, const std::vector<SearchRoot>& roots, const DiscSearchSource& source) {
   const Clock::time_point start = Clock::now();
   DiscSearchResult result;
-  const bool found = scanForDisc(roots, discSearchTimeLimitMs, search, result);
+  bool found = false;
+  std::optional<std::string> failure;
+  try {
+    found = scanForDisc(roots, discSearchTimeLimitMs, search, result, source);
+  } catch (const fs::filesystem_error& thrown) {
+    // Nothing in the search throws by design; should a file-system call still do so, the search
+    // ends without a find and its line names the fault, where the exception would end the launcher.
+    failure = thrown.what();
+    result = {};
+  }
   const long elapsed =
       static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-  if (found) {
+  if (failure) {
+    std::printf("disc search: stopped by an error: %s (%ld ms)\n", failure->c_str(), elapsed);
+  } else if (found) {
     std::printf("disc search: %s %s in %s (%ld ms)\n", result.kind.empty() ? "a GCZ named" : result.kind.c_str(),
                 pathText(result.image).c_str(), result.foundIn.c_str(), elapsed);
   } else {
@@ -191,10 +214,12 @@ void runDiscSearch(DiscSearch& search, const std::vector<SearchRoot>& roots) {
 
 }  // namespace
 
-std::shared_ptr<DiscSearch> startDiscSearchThread(std::vector<SearchRoot> roots) {
+std::shared_ptr<DiscSearch> startDiscSearchThread(std::vector<SearchRoot> roots, DiscSearchSource source) {
   auto search = std::make_shared<DiscSearch>();
   try {
-    std::thread([search, roots = std::move(roots)] { runDiscSearch(*search, roots); }).detach();
+    std::thread([search, roots = std::move(roots), source = std::move(source)] {
+      runDiscSearch(*search, roots, source);
+    }).detach();
   } catch (const std::system_error& failure) {
     // Without a thread there is no search: the hub shows what it shows when nothing was found.
     std::printf("disc search: could not start (%s)\n", systemErrorText(failure.code()).c_str());

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/folder_listing.h"
 
 namespace tovrik::launcher {
 
@@ -46,17 +49,26 @@ inline constexpr long discSearchTimeLimitMs = 3000;
 // Linux).
 std::vector<SearchRoot> discSearchRoots(const std::filesystem::path& launcherFolder);
 
-// Looks through the roots breadth first until the USA disc is found, the time limit has passed or
-// the search's stop flag is set. Then the result is the USA image, else the first European one,
-// else the first GCZ image whose name holds "tovrik". Returns whether there is a result.
-bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const DiscSearch& search,
-                 DiscSearchResult& result);
-
 // The 6-character game id of a disc image (plain, CISO, WIA or RVZ), or the empty text.
 std::string quickGameId(const std::filesystem::path& image);
 
+// What the search asks of the system: its folders and the game id of a candidate. The system's
+// own unless a test gives a made-up one.
+struct DiscSearchSource {
+  FolderView folders;
+  std::function<std::string(const std::filesystem::path&)> gameId = quickGameId;
+};
+
+// Looks through the roots breadth first until the USA disc is found, the time limit has passed or
+// the search's stop flag is set. Then the result is the USA image, else the first European one,
+// else the first GCZ image whose name holds "tovrik". Returns whether there is a result. Files and
+// folders whose paths have no exact text (common/text.h) are passed over: the install form takes
+// the image as text.
+bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const DiscSearch& search,
+                 DiscSearchResult& result, const DiscSearchSource& source = {});
+
 // Starts the search thread over the roots and returns the shared state; the thread writes its
-// "disc search: " line to standard output when it ends.
-std::shared_ptr<DiscSearch> startDiscSearchThread(std::vector<SearchRoot> roots);
+// "disc search: " line to standard output when it ends, also when a file-system call threw.
+std::shared_ptr<DiscSearch> startDiscSearchThread(std::vector<SearchRoot> roots, DiscSearchSource source = {});
 
 }  // namespace tovrik::launcher

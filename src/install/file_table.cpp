@@ -10,6 +10,7 @@
 
 #include "common/status.h"
 #include "common/text.h"
+#include "common/utf.h"
 #include "disc/disc_image.h"
 #include "disc/sha256.h"
 #include "install/read_back.h"
@@ -35,35 +36,6 @@ std::uint32_t loadBig32(const std::uint8_t* bytes) {
 std::string systemMessage(const std::error_code& code) { return systemErrorText(code); }
 
 bool failCancelled(std::string& error) { return fail(error, kExtractionCancelled); }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = bytes[i];
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) length = 1;
-    else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) length = 3;
-    else if (lead == 0xED) length = 3, high = 0x9F;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4) length = 4, high = 0x8F;
-    else return false;
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = bytes[i + k];
-      const unsigned char from = k == 1 ? low : 0x80;
-      const unsigned char to = k == 1 ? high : 0xBF;
-      if (next < from || next > to) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 bool isDeviceName(std::string_view name) {
   std::string base(name.substr(0, name.find('.')));
@@ -284,7 +256,7 @@ bool isSafeDiscName(std::string_view name) {
 }
 
 std::string discNameText(std::string_view name) {
-  if (isValidUtf8(name)) return std::string(name);
+  if (isUtf8(name)) return std::string(name);
   std::string text;
   if (shiftJisToUtf8(name, text)) return text;
   text.clear();

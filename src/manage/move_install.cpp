@@ -212,7 +212,11 @@ void finishMoveInstall(const MoveJob& job, const fs::path& from, const fs::path&
     exitProcess(5);
   }
   std::vector<std::string> arguments;
-  if (copied) arguments = {"--moved-from", pathText(from)};
+  // The old folder is the launcher's own, whose name was checked at start; were it not exact, the
+  // new launcher would be told nothing and leave the old folder alone rather than remove another.
+  std::string fromText;
+  std::string ignored;
+  if (copied && exactPathText(from, fromText, ignored)) arguments = {"--moved-from", fromText};
   startAndExit(newLauncher, arguments);
   message = "Moved to " + pathText(to) + ". Open the launcher from there.";
 }

@@ -1,59 +1,31 @@
 #include "platform/process.h"
 
-#include "common/text.h"
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "common/utf.h"
 
 namespace tovrik::launcher {
 namespace {
 
-// Strict UTF-8 to UTF-16: overlong forms, surrogates and code points past U+10FFFF are errors.
-bool appendUtf16(std::string_view text, std::u16string& out) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    char32_t point = 0;
-    size_t length = 0;
-    if (lead < 0x80) {
-      point = lead;
-      length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      point = lead & 0x1F;
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      point = lead & 0x0F;
-      length = 3;
-    } else if ((lead & 0xF8) == 0xF0) {
-      point = lead & 0x07;
-      length = 4;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = (point << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallestForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < smallestForLength[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-    if (point >= 0x10000) {
-      point -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (point >> 10));
-      out += static_cast<char16_t>(0xDC00 + (point & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(point);
-    }
-    i += length;
+// The program's path in UTF-16. On Windows these are the path's own units, whatever they hold:
+// they name the file, and the child's command line is UTF-16 too. Elsewhere (the rules' tests)
+// the path's bytes must be UTF-8. A template, so that only the form of this system is compiled.
+template <typename Native>
+std::optional<std::u16string> programUnits(const Native& native) {
+  if constexpr (std::is_same_v<typename Native::value_type, char>) {
+    return utf16Refusing(native);
+  } else {
+    return std::u16string(native.begin(), native.end());
   }
-  return true;
 }
 
 // Appends a piece in double quotes, escaped so that the Windows command-line parser
 // (CommandLineToArgvW, the C run-time) gives it back unchanged: a double quote inside gets a
 // backslash, and a run of backslashes is doubled where it stands before a quote, the closing one
 // included. Backslashes anywhere else are taken literally by the parser and copied as they are.
-bool appendQuoted(std::string_view piece, std::u16string& commandLine) {
-  std::u16string wide;
-  if (!appendUtf16(piece, wide)) return false;
+void appendQuoted(std::u16string_view wide, std::u16string& commandLine) {
   commandLine += u'"';
   size_t backslashes = 0;
   for (const char16_t c : wide) {
@@ -68,18 +40,22 @@ bool appendQuoted(std::string_view piece, std::u16string& commandLine) {
   }
   commandLine.append(backslashes * 2, u'\\');
   commandLine += u'"';
-  return true;
 }
 
 }  // namespace
 
 std::optional<std::u16string> buildCommandLine(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments) {
+  const std::optional<std::u16string> programText = programUnits(program.native());
+  if (!programText) return std::nullopt;
   std::u16string commandLine;
-  if (!appendQuoted(pathText(program), commandLine)) return std::nullopt;
+  appendQuoted(*programText, commandLine);
   for (const std::string& argument : arguments) {
+    // An argument that is not UTF-8 would reach the child changed: it could name another file.
+    const std::optional<std::u16string> wide = utf16Refusing(argument);
+    if (!wide) return std::nullopt;
     commandLine += u' ';
-    if (!appendQuoted(argument, commandLine)) return std::nullopt;
+    appendQuoted(*wide, commandLine);
   }
   return commandLine;
 }

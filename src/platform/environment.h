@@ -2,6 +2,7 @@
 // variable (the test-run check).
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,8 +11,12 @@
 namespace tovrik::launcher {
 
 // One variable's value in UTF-8 (Windows: read in its wide form, so that no character is lost to
-// the ANSI code page), or none when it is not set.
+// the ANSI code page, with U+FFFD for what UTF-8 cannot carry), or none when it is not set.
 std::optional<std::string> environmentVariable(const char* name);
+
+// A variable that names a file, as a path made from its value unchanged (Windows: its UTF-16, so
+// that a name UTF-8 cannot carry still names its file), or none when it is not set.
+std::optional<std::filesystem::path> environmentPath(const char* name);
 
 // The value of an environment variable, or the empty text when it is not set.
 inline std::string environmentValue(const char* name) { return environmentVariable(name).value_or(std::string()); }

@@ -32,6 +32,14 @@ std::optional<ListedEntry> lookUpEntry(const std::filesystem::path& path);
 // False when the folder cannot be listed (missing, not a folder, no permission).
 bool listFolder(const std::filesystem::path& folder, const std::function<bool(const ListedEntry&)>& visit);
 
+// The two questions above as values, for code that may be given another view of the folders: a
+// test's made-up listing, with names that no file system at hand can hold.
+struct FolderView {
+  std::function<std::optional<ListedEntry>(const std::filesystem::path&)> lookUp = lookUpEntry;
+  std::function<bool(const std::filesystem::path&, const std::function<bool(const ListedEntry&)>&)> list =
+      listFolder;
+};
+
 // A local drive where a downloaded or copied disc image may lie.
 struct LocalDrive {
   std::filesystem::path root;

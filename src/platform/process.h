@@ -17,8 +17,9 @@ namespace tovrik::launcher {
 // The Windows command line for a program and its arguments: every piece quoted, a double quote
 // inside a piece escaped with a backslash, and each run of backslashes that stands before a quote
 // (the closing one included) doubled, so that the child's parser gives every argument back as it
-// was. Returns no value when an argument is not valid UTF-8. The Windows build hands this to
-// CreateProcess.
+// was. The program's path goes as its own UTF-16 units (on Linux, where only the tests build one,
+// its bytes must be UTF-8); no value when an argument is not valid UTF-8, which would reach the
+// child changed. The Windows build hands this to CreateProcess.
 std::optional<std::u16string> buildCommandLine(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments);
 

@@ -43,6 +43,11 @@ std::filesystem::path chooseFile(const std::string& title, const std::string& fi
                                  const std::string& patterns);
 std::filesystem::path pickFolder(const std::string& title);
 
+// The text of a path a dialog returned, for a form that keeps it as text and names the file by it
+// later: empty when nothing was chosen, and also for a name that has no exact text (see
+// exactPathText), which a message box then explains.
+std::string chosenPathText(const std::filesystem::path& chosen);
+
 // Sets an environment variable for the launcher and every child it starts afterwards.
 void setEnvironment(const std::string& name, const std::string& value);
 

@@ -22,6 +22,17 @@ fs::path programsInstallFolder() {
   return localAppData / "Programs" / "Project Vantrel";
 }
 
+std::string chosenPathText(const fs::path& chosen) {
+  if (chosen.empty()) return {};
+  std::string text;
+  std::string refusal;
+  if (!exactPathText(chosen, text, refusal)) {
+    showMessageBox("Project Vantrel", refusal, true);
+    return {};
+  }
+  return text;
+}
+
 void removeOldBoxArt() {
   const fs::path cache = cacheFolder();
   if (cache.empty()) return;

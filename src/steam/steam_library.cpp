@@ -283,6 +283,15 @@ AddToSteamResult changeShortcutList(const fs::path& steamFolder, bool checkOnly,
     return result;
   }
   const fs::path& listPath = result.shortcutsPath;
+  // The entry names the program by its text, which must name it again exactly.
+  std::string programText;
+  std::string unnamable;
+  if (!exactPathText(request.program, programText, unnamable)) {
+    result.message = "the path " + pathText(request.program) +
+                     " holds a character that is not valid Unicode (shown as \xEF\xBF\xBD), which Steam's list "
+                     "can't hold";
+    return result;
+  }
 
   // From here to the rename, no other launcher of ours changes the list. A look while Steam runs
   // changes nothing and needs no lock: the list is only ever replaced whole.

@@ -225,11 +225,8 @@ ChooserOutcome drawFileChooser(const HubState& hub, FileChooser& chooser, ImVec2
   const std::string title = fitText(heading, headingSize, shownName(question.title), width);
   list->AddText(heading, headingSize, ImVec2(left, y), palette::withAlpha(palette::orange, 1), title.c_str());
   y += headingSize + 8;
-  const std::string where =
-      model.atPlaces() ? std::string("Places")
-                       : fitPathToWidth(shownName(pathText(model.folder())), width, [body, bodySize](const std::string& text) {
-                           return textWidth(body, bodySize, text);
-                         });
+  const std::string where = chooserPathLine(
+      model, width, [body, bodySize](const std::string& text) { return textWidth(body, bodySize, text); });
   list->AddText(body, bodySize, ImVec2(left, y), cream, where.c_str());
   y += bodySize + 14;
 

@@ -1,7 +1,6 @@
 #include "ui/file_chooser_model.h"
 
 #include <algorithm>
-#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -25,26 +24,6 @@ fs::path normalFolder(fs::path path) {
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   return path;
-}
-
-// The UTF-8 text of a path, or none for one that has no UTF-8 form: Windows keeps names in UTF-16
-// without checking them, and one holding half of a surrogate pair cannot be converted.
-std::optional<std::string> textOf(const fs::path& path) {
-  try {
-    return pathText(path);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-// The path of UTF-8 text, or none where the system needs another form and the text has none
-// (Windows, bytes that are no UTF-8).
-std::optional<fs::path> pathOf(const std::string& text) {
-  try {
-    return pathFromText(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 // Whether a place is a folder: the listing's own word, and for a link what it leads to.
@@ -131,6 +110,11 @@ std::string shownName(std::string_view name) {
   return shown;
 }
 
+std::string chooserPathLine(const ChooserModel& model, float maxWidth, const TextWidth& width) {
+  if (model.atPlaces()) return "Places";
+  return fitPathToWidth(shownName(pathText(model.folder())), maxWidth, width);
+}
+
 std::string fitPathToWidth(const std::string& path, float maxWidth, const TextWidth& width) {
   if (width(path) <= maxWidth) return path;
   for (size_t i = 1; i < path.size(); ++i) {
@@ -144,8 +128,8 @@ std::string fitPathToWidth(const std::string& path, float maxWidth, const TextWi
 // ---------------------------------------------------------------------------------------------
 // ChooserModel
 
-ChooserModel::ChooserModel(ChooserQuestion question, std::vector<ChooserPlace> places)
-    : question_(std::move(question)), places_(std::move(places)) {
+ChooserModel::ChooserModel(ChooserQuestion question, std::vector<ChooserPlace> places, FolderView folders)
+    : question_(std::move(question)), places_(std::move(places)), folders_(std::move(folders)) {
   const fs::path& start = question_.startFolder;
   if (!start.empty() && start.is_absolute()) {
     // A new install folder, or a file chosen before: the nearest folder above it that lists.
@@ -165,10 +149,10 @@ bool ChooserModel::open(const fs::path& requested) {
   std::vector<ChooserEntry> folders;
   std::vector<ChooserEntry> files;
   bool cut = false;
-  const bool listed = listFolder(folder, [&](const ListedEntry& listing) {
-    const std::optional<std::string> nameText = textOf(listing.path.filename());
-    if (!nameText) return true;  // a name no text can show is no name a player could pick
-    const std::string& name = *nameText;
+  const bool listed = folders_.list(folder, [&](const ListedEntry& listing) {
+    // Shown even when it has no exact text (U+FFFD in place of what UTF-8 cannot carry): a folder
+    // is opened by its path, and only choosing such a name is refused.
+    const std::string name = pathText(listing.path.filename());
     if (name.empty() || name[0] == '.') return true;
     ChooserEntry entry{shownName(name), listing.path, listing.folder, listing.link, listing.notLocal};
     if (!listing.folder) {
@@ -241,8 +225,9 @@ void ChooserModel::pick(std::size_t index) {
       // The link's own name or the name of the file it leads to.
       std::error_code error;
       const fs::path target = fs::canonical(entry.path, error);
-      const std::optional<std::string> targetName = error ? std::nullopt : textOf(target.filename());
-      const bool matches = nameMatchesPatterns(textOf(entry.path.filename()).value_or(""), question_.patterns) ||
+      const std::optional<std::string> targetName =
+          error ? std::nullopt : std::optional<std::string>(pathText(target.filename()));
+      const bool matches = nameMatchesPatterns(pathText(entry.path.filename()), question_.patterns) ||
                            (targetName && nameMatchesPatterns(*targetName, question_.patterns));
       chooseFile(entry.path, matches);
       return;
@@ -259,12 +244,7 @@ void ChooserModel::pick(std::size_t index) {
 void ChooserModel::goTo(std::string_view typed) {
   const std::string text = trimmed(typed);
   if (text.empty()) return;
-  const std::optional<fs::path> typedPath = pathOf(text);
-  if (!typedPath) {
-    message_ = "The typed path is not valid text.";
-    return;
-  }
-  fs::path path = *typedPath;
+  fs::path path = pathFromText(text);
   if (path.has_root_name() && !path.has_root_directory()) {
     path = normalFolder(path);
   } else if (!path.is_absolute()) {
@@ -290,8 +270,7 @@ void ChooserModel::goTo(std::string_view typed) {
   }
   if (question_.kind == ChooserQuestion::Kind::Folder && path.has_relative_path() &&
       lookAt(path.parent_path()) == Found::Folder) {
-    choice_ = path;
-    message_.clear();
+    choose(path);
     return;
   }
   message_ = "Nothing is at " + shownName(pathText(path)) + ".";
@@ -303,12 +282,11 @@ void ChooserModel::chooseCurrent() {
     message_ = "Open a folder first.";
     return;
   }
-  choice_ = folder_;
-  message_.clear();
+  choose(folder_);
 }
 
-ChooserModel::Found ChooserModel::lookAt(const fs::path& path) {
-  const std::optional<ListedEntry> entry = lookUpEntry(path);
+ChooserModel::Found ChooserModel::lookAt(const fs::path& path) const {
+  const std::optional<ListedEntry> entry = folders_.lookUp(path);
   if (!entry) return Found::Nothing;
   if (!entry->link) {
     if (entry->folder) return Found::Folder;
@@ -326,6 +304,14 @@ void ChooserModel::chooseFile(const fs::path& path, bool matches) {
     message_ = "Choose " + wantedText() + ".";
     return;
   }
+  choose(path);
+}
+
+void ChooserModel::choose(const fs::path& path) {
+  // The choice goes on as text that names the file again (a form's field, a command to the
+  // game), so a name without exact text is refused, with the reason, rather than changed.
+  std::string text;
+  if (!exactPathText(path, text, message_)) return;
   choice_ = path;
   message_.clear();
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "ui/text_fit.h"
 
 namespace tovrik::launcher {
@@ -68,8 +69,9 @@ inline constexpr std::size_t kChooserEntryLimit = 5000;
 
 class ChooserModel {
  public:
-  // Opens the question's start folder (see ChooserQuestion::startFolder).
-  ChooserModel(ChooserQuestion question, std::vector<ChooserPlace> places);
+  // Opens the question's start folder (see ChooserQuestion::startFolder). The folders are the
+  // system's unless a test gives a made-up view of them.
+  ChooserModel(ChooserQuestion question, std::vector<ChooserPlace> places, FolderView folders = {});
 
   const ChooserQuestion& question() const { return question_; }
   const std::vector<ChooserPlace>& places() const { return places_; }
@@ -109,12 +111,15 @@ class ChooserModel {
   enum class Found { Nothing, Folder, File, Other };
 
   // What is at a path, following a link.
-  static Found lookAt(const std::filesystem::path& path);
+  Found lookAt(const std::filesystem::path& path) const;
   void chooseFile(const std::filesystem::path& path, bool matches);
+  // Makes the path the choice, or says why it cannot be one.
+  void choose(const std::filesystem::path& path);
   std::string wantedText() const;
 
   ChooserQuestion question_;
   std::vector<ChooserPlace> places_;
+  FolderView folders_;
   std::filesystem::path folder_;
   std::vector<ChooserEntry> entries_;
   std::string message_;
@@ -123,5 +128,9 @@ class ChooserModel {
   std::optional<std::filesystem::path> choice_;
   bool cancelled_ = false;
 };
+
+// The line above the listing: "Places", or the current folder fitted to `maxWidth`, a name that
+// has no exact text shown with U+FFFD.
+std::string chooserPathLine(const ChooserModel& model, float maxWidth, const TextWidth& width);
 
 }  // namespace tovrik::launcher

@@ -239,7 +239,10 @@ void HubWindow::Impl::drawChooser(const FrameInfo& frame) {
   if (outcome == ChooserOutcome::Open) return;
   const std::function<void(const std::string&)> done = std::move(hub.chooserDone);
   hub.chooserDone = nullptr;
-  if (outcome == ChooserOutcome::Chosen && done) done(pathText(hub.chooser.chosen));
+  // The chooser takes only paths with exact text (and says so of the others).
+  std::string chosen;
+  std::string ignored;
+  if (outcome == ChooserOutcome::Chosen && done && exactPathText(hub.chooser.chosen, chosen, ignored)) done(chosen);
 }
 
 void HubWindow::Impl::requestAction(HubAction action) {
@@ -447,7 +450,7 @@ std::string HubWindow::chooseFilePath(const std::string& title, const std::strin
   if (impl_ && windowChooserWanted(impl_->hubState->controllerInUse)) {
     return runChooser(chooserQuestion(ChooserQuestion::Kind::File, title, patterns, patternsText));
   }
-  const std::string picked = pathText(chooseFile(title, filterName, patterns));
+  const std::string picked = chosenPathText(chooseFile(title, filterName, patterns));
   discardDialogClicks();
   return picked;
 }
@@ -456,7 +459,7 @@ std::string HubWindow::chooseFolderPath(const std::string& title) {
   if (impl_ && windowChooserWanted(impl_->hubState->controllerInUse)) {
     return runChooser(chooserQuestion(ChooserQuestion::Kind::Folder, title, "", "a folder"));
   }
-  const std::string picked = pathText(pickFolder(title));
+  const std::string picked = chosenPathText(pickFolder(title));
   discardDialogClicks();
   return picked;
 }

@@ -36,9 +36,7 @@ void setEnvironmentList(const EnvironmentList& variables) {
 // Checks a chosen install folder with the install folder rule: true with the folder to use.
 bool checkInstallFolder(const std::string& chosen, std::string& folder, std::string& error) {
   std::filesystem::path resolved;
-  if (!resolveInstallFolder(pathFromText(chosen), resolved, error)) return false;
-  folder = pathText(resolved);
-  return true;
+  return resolveInstallFolder(pathFromText(chosen), resolved, error) && exactPathText(resolved, folder, error);
 }
 
 }  // namespace
@@ -80,7 +78,11 @@ bool HubWindow::chooseInstall(const PathPicker& pickDiscImage, const PathPicker&
     impl.screen = Screen::InstallForm;
     impl.boxFocusPending = true;
     impl.formError.clear();
-    if (impl.installFolder.empty()) impl.installFolder = pathText(programsInstallFolder());
+    if (impl.installFolder.empty()) {
+      // Left empty (the player chooses one) where the folder has no exact text.
+      std::string ignored;
+      exactPathText(programsInstallFolder(), impl.installFolder, ignored);
+    }
     impl.startDiscSearch();
 
     while (true) {
@@ -277,8 +279,9 @@ void HubWindow::Impl::drawInstallForm(const FrameInfo& frame) {
 
   if (discSearch && !searchApplied && discSearch->finished.load()) {
     searchApplied = true;
-    if (discSearch->found && discImage.empty()) {
-      discImage = pathText(discSearch->image);
+    std::string ignored;
+    // The search offers only images whose paths have exact text.
+    if (discSearch->found && discImage.empty() && exactPathText(discSearch->image, discImage, ignored)) {
       foundIn = discSearch->foundIn;
     }
   }

@@ -395,8 +395,10 @@ bool InstallerWindow::chooseInstall(const PathPicker& pickDiscImage, const PathP
         if (!picked.empty()) {
           std::filesystem::path folder;
           std::string refusal;
-          if (resolveInstallFolder(pathFromText(picked), folder, refusal)) {
-            s.installFolder = pathText(folder);
+          std::string folderText;
+          if (resolveInstallFolder(pathFromText(picked), folder, refusal) &&
+              exactPathText(folder, folderText, refusal)) {
+            s.installFolder = folderText;
             if (!s.discImage.empty()) s.focus = kFocusInstall;
           } else {
             s.status = refusal;

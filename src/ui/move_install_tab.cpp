@@ -26,8 +26,10 @@ void chooseMoveFolder(MoveTabState& tab, const fs::path& installFolder, const st
   if (chosen.empty()) return;
   tab.moveMessage.clear();
   fs::path target;
-  if (resolveMoveTarget(installFolder, pathFromText(chosen), target, tab.moveMessage)) {
-    tab.moveTo = pathText(target);
+  std::string targetText;
+  if (resolveMoveTarget(installFolder, pathFromText(chosen), target, tab.moveMessage) &&
+      exactPathText(target, targetText, tab.moveMessage)) {
+    tab.moveTo = targetText;
   } else {
     tab.moveTo.clear();
   }
@@ -124,7 +126,7 @@ void drawMoveInstallTab(HubState& hub, ImVec2 display, float top) {
   ImGui::SetCursorScreenPos(ImVec2(x0 + fw - 120, y + 218));
   if (pillButton(hub, "Browse", ImVec2(120, 44), false, copying)) {
     browseFor(hub, chooserQuestion(ChooserQuestion::Kind::Folder, "Choose the new install folder", "", "a folder"),
-              [] { return pathText(pickFolder("Choose the install folder")); },
+              [] { return chosenPathText(pickFolder("Choose the install folder")); },
               [&tab, installFolder](const std::string& chosen) { chooseMoveFolder(tab, installFolder, chosen); });
   }
 

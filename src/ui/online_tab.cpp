@@ -125,6 +125,7 @@ void startOnlinePlay(HubState& hub, const std::string& target, const std::string
   OnlineTabState& tab = hub.online;
   if (!tab.sampleMode) writeOnlineSettings(installFolder(hub), settingsForPlay(tab, joinAddress));
   hub.result->target = target;
+  // A co-op save's folder comes here only once its exact text was had (see the co-op saves' list).
   hub.result->coopSaveFolder = coopFolder.empty() ? std::string() : pathText(coopFolder);
   tab.pendingAction = HubAction::PlayOnline;
 }
@@ -518,8 +519,12 @@ struct OnlineTabFrame {
         const bool joinWithIt =
             pillButton(hub, "Join with it", ImVec2(150, 38), false) || (first && press == "coop-join");
         ImGui::PopID();
-        if (playAlone) {
-          hub.result->coopSaveFolder = pathText(save.folder);
+        // The game is told the save's folder by its text, which must name it again exactly.
+        std::string folderText;
+        if ((playAlone || hostIt || joinWithIt) && !exactPathText(save.folder, folderText, tab.coopStatus)) {
+          // Refused; the status says why.
+        } else if (playAlone) {
+          hub.result->coopSaveFolder = folderText;
           tab.pendingAction = HubAction::Play;
         } else if (hostIt) {
           hostPlay(hub, save.folder, tab.coopStatus);

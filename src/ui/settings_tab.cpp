@@ -142,7 +142,9 @@ void drawPacksPage(HubState& hub, const GameSettings& settings, bool busy) {
   if (pillButton(hub, "Install a pack from a .zip", ImVec2(300, 46), false, busy)) {
     browseFor(hub,
               chooserQuestion(ChooserQuestion::Kind::File, "Choose the texture pack zip", "*.zip", "a .zip file"),
-              [] { return pathText(chooseFile("Choose the texture pack zip", "Texture pack zip", "*.zip *.ZIP")); },
+              [] {
+                return chosenPathText(chooseFile("Choose the texture pack zip", "Texture pack zip", "*.zip *.ZIP"));
+              },
               [&hub](const std::string& chosen) {
                 if (!chosen.empty()) queuePackInstall(hub.pendingCommand, chosen);
               });
@@ -170,7 +172,7 @@ void drawModelsPage(HubState& hub, const GameSettings& settings, bool busy) {
     if (pillButton(hub, model.installed ? "Replace..." : "Install...", ImVec2(190, 40), false, busy)) {
       const std::string title = "Choose the zip for " + model.name;
       browseFor(hub, chooserQuestion(ChooserQuestion::Kind::File, title, "*.zip", "a .zip file"),
-                [&title] { return pathText(chooseFile(title, "Model zip", "*.zip *.ZIP")); },
+                [&title] { return chosenPathText(chooseFile(title, "Model zip", "*.zip *.ZIP")); },
                 [&hub, row = model.row](const std::string& chosen) {
                   if (!chosen.empty()) queueModelInstall(hub.pendingCommand, row, chosen);
                 });

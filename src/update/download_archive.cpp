@@ -186,7 +186,9 @@ ArchiveSummary listTarArchive(const fs::path& archive) {
   if (tar.empty()) return summaryError("could not start tar");
   std::string output;
   std::string error;
-  if (!runCaptured(tar, {"-tzvf", pathText(archive)}, fs::path(), output, error)) return summaryError(error);
+  std::string archiveText;
+  if (!exactPathText(archive, archiveText, error)) return summaryError(error);
+  if (!runCaptured(tar, {"-tzvf", archiveText}, fs::path(), output, error)) return summaryError(error);
 
   // Its verbose lines read: mode, link count, owner, group, size, date, name.
   ArchiveSummary summary;

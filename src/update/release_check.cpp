@@ -162,6 +162,8 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
 
   removeStalePartFiles(destination);
   const fs::path part = partFileFor(destination);
+  std::string partText;
+  if (!exactPathText(part, partText, error)) return false;
   ChildOptions options;
   options.program = curl;
   options.arguments = {"-q",
@@ -184,7 +186,7 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
                        "-H",
                        "Accept: application/json",
                        "-o",
-                       pathText(part),
+                       partText,
                        address};
   // No window and no console: curl's own messages go nowhere, its exit code says enough.
   options.input = StreamMode::Discard;

@@ -30,9 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string utf8(const std::wstring& text) { return tovrik::launcher::windows::narrow(text); }
+std::string utf8(const std::wstring& text) { return tovrik::launcher::windows::narrowReplacing(text); }
 
-std::wstring wide(const std::string& text) { return tovrik::launcher::windows::widen(text); }
+std::wstring wide(const std::string& text) { return tovrik::launcher::windows::widenReplacing(text); }
 
 std::optional<std::string> knob(const wchar_t* name) {
   wchar_t value[32768];

@@ -51,9 +51,9 @@ bool writeWhole(const fs::path& path, const std::string& bytes) {
   return std::fclose(file) == 0 && written;
 }
 
-std::string utf8(const std::wstring& text) { return tovrik::launcher::windows::narrow(text); }
+std::string utf8(const std::wstring& text) { return tovrik::launcher::windows::narrowReplacing(text); }
 
-fs::path fromUtf8(const std::string& text) { return fs::path(tovrik::launcher::windows::widen(text)); }
+fs::path fromUtf8(const std::string& text) { return fs::path(tovrik::launcher::windows::widenReplacing(text)); }
 
 // One entry of the tree: its name in the archive ("./vr/actions.json"), and for a file that shares
 // its data with an earlier one (a hard link), that one's name.

@@ -14,7 +14,7 @@
 namespace tovrik::testing {
 namespace {
 
-using launcher::windows::widen;
+using launcher::windows::widenReplacing;
 
 void closeHandle(HANDLE handle) { ::CloseHandle(handle); }
 using Handle = launcher::windows::Owned<HANDLE, closeHandle>;
@@ -32,7 +32,7 @@ Handle inheritableFile(const std::filesystem::path& path, DWORD access, DWORD di
 std::wstring environmentBlock(const std::map<std::string, std::string>& environment) {
   std::wstring block;
   for (const auto& [name, value] : environment) {
-    block += widen(name) + L"=" + widen(value);
+    block += widenReplacing(name) + L"=" + widenReplacing(value);
     block += L'\0';
   }
   block += L'\0';

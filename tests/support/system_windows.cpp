@@ -19,8 +19,8 @@
 namespace tovrik::testing {
 namespace {
 
-using launcher::windows::narrow;
-using launcher::windows::widen;
+using launcher::windows::narrowReplacing;
+using launcher::windows::widenReplacing;
 
 // Test programs print as the launcher does: lines end in "\n" on a pipe or file too (the launcher
 // sets this up in its program arguments' file, which test programs do not link), so that a test
@@ -55,15 +55,15 @@ int waitFor(SocketId socket, short events, int milliseconds) {
 
 std::optional<std::string> environmentVariable(const std::string& name) {
   // The C run-time's narrow environment is in the ANSI code page; the wide one holds every text.
-  const wchar_t* value = ::_wgetenv(widen(name).c_str());
-  return value ? std::optional<std::string>(narrow(value)) : std::nullopt;
+  const wchar_t* value = ::_wgetenv(widenReplacing(name).c_str());
+  return value ? std::optional<std::string>(narrowReplacing(value)) : std::nullopt;
 }
 
 void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value) {
   // The C run-time's copy (which getenv reads) and the process's block (which children inherit).
-  const std::wstring wideName = widen(name);
+  const std::wstring wideName = widenReplacing(name);
   if (value) {
-    const std::wstring wideValue = widen(*value);
+    const std::wstring wideValue = widenReplacing(*value);
     // The run-time treats an empty value as a removal; the process block keeps it.
     ::_wputenv_s(wideName.c_str(), wideValue.c_str());
     ::SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
@@ -181,7 +181,7 @@ BOOL CALLBACK findBox(HWND window, LPARAM data) {
 }  // namespace
 
 std::optional<std::string> closeMessageBox(const std::string& caption, int milliseconds) {
-  BoxSearch search{widen(caption)};
+  BoxSearch search{widenReplacing(caption)};
   const DWORD start = ::GetTickCount();
   for (;;) {
     ::EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
@@ -193,7 +193,7 @@ std::optional<std::string> closeMessageBox(const std::string& caption, int milli
   wchar_t text[4096] = {};
   ::GetDlgItemTextW(search.found, 0xFFFF, text, 4096);
   ::PostMessageW(search.found, WM_CLOSE, 0, 0);
-  return narrow(text);
+  return narrowReplacing(text);
 }
 
 SocketId listenOnLoopback(int& port) {
@@ -319,8 +319,8 @@ bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::pa
     whyNot = "no junction could be made (error " + std::to_string(failure) + ")";
     return false;
   }
-  std::wstring commandLine = L"ln -s \"" + launcher::windows::widen(unixTarget) + L"\" \"" +
-                             launcher::windows::widen(unixLink) + L"\"";
+  std::wstring commandLine = L"ln -s \"" + launcher::windows::widenReplacing(unixTarget) + L"\" \"" +
+                             launcher::windows::widenReplacing(unixLink) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};

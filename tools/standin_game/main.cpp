@@ -412,7 +412,8 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tovrik::launcher::useUtf8Arguments(argc, argv);
+  std::string unreadable;
+  if (!tovrik::launcher::useUtf8Arguments(argc, argv, unreadable)) return usageError(unreadable);
   writePidFile();
   if (argc < 2) return playStart();
   const std::string command = argv[1];

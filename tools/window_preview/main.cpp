@@ -117,7 +117,11 @@ int runHub(const HubConfig& config, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tovrik::launcher::useUtf8Arguments(argc, argv);
+  std::string unreadable;
+  if (!tovrik::launcher::useUtf8Arguments(argc, argv, unreadable)) {
+    std::fprintf(stderr, "window preview: %s\n", unreadable.c_str());
+    return 2;
+  }
   HubConfig config;
   config.needsInstall = true;
   bool probe = false;

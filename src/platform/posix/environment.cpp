@@ -13,6 +13,11 @@ std::optional<std::string> environmentVariable(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::filesystem::path>(value) : std::nullopt;
+}
+
 std::vector<std::pair<std::string, std::string>> environmentVariables() {
   std::vector<std::pair<std::string, std::string>> variables;
   for (char** entry = environ; entry && *entry; ++entry) {

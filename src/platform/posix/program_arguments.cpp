@@ -2,6 +2,6 @@
 
 namespace tovrik::launcher {
 
-void useUtf8Arguments(int&, char**&) {}
+bool useUtf8Arguments(int&, char**&, std::string&) { return true; }
 
 }  // namespace tovrik::launcher

@@ -80,7 +80,7 @@ bool readInputLine(std::string& line) {
   if (!typed.empty() && typed.back() == L'\r') typed.pop_back();
   // Ctrl+Z at the start of a line is the console's end of input.
   if (!typed.empty() && typed.front() == L'\x1A') return false;
-  line = windows::narrow(typed);
+  line = windows::narrowReplacing(typed);
   return true;
 }
 

@@ -3,25 +3,43 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
+#include <utility>
 
 #include "platform/windows/wide.h"
 
 namespace tovrik::launcher {
 
-std::optional<std::string> environmentVariable(const char* name) {
-  const std::wstring wideName = windows::widen(name);
+namespace {
+
+std::optional<std::wstring> wideVariable(const char* name) {
+  const std::wstring wideName = windows::widenReplacing(name);
   ::SetLastError(ERROR_SUCCESS);
   const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
   if (size == 0) {
     // A variable set to the empty text also answers 0, without an error.
     if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
+    return std::wstring();
   }
   std::wstring value(size, L'\0');
   const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
   if (length >= size) return std::nullopt;  // changed in between; treat it as unset
   value.resize(length);
-  return windows::narrow(value);
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> environmentVariable(const char* name) {
+  const std::optional<std::wstring> value = wideVariable(name);
+  if (!value) return std::nullopt;
+  return windows::narrowReplacing(*value);
+}
+
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+  std::optional<std::wstring> value = wideVariable(name);
+  if (!value) return std::nullopt;
+  return std::filesystem::path(std::move(*value));
 }
 
 std::vector<std::pair<std::string, std::string>> environmentVariables() {
@@ -34,7 +52,8 @@ std::vector<std::pair<std::string, std::string>> environmentVariables() {
     const std::wstring_view text(entry);
     const size_t equals = text.find(L'=', 1);
     if (text.front() == L'=' || equals == std::wstring_view::npos) continue;
-    variables.emplace_back(windows::narrow(text.substr(0, equals)), windows::narrow(text.substr(equals + 1)));
+    variables.emplace_back(windows::narrowReplacing(text.substr(0, equals)),
+                           windows::narrowReplacing(text.substr(equals + 1)));
   }
   ::FreeEnvironmentStringsW(block);
   return variables;

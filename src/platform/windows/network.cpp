@@ -52,8 +52,8 @@ std::vector<ULONGLONG> adapterList(GetAdaptersAddressesCall getAdaptersAddresses
 NetworkAdapter adapterFrom(const IP_ADAPTER_ADDRESSES& listed) {
   NetworkAdapter adapter;
   adapter.index = listed.IfIndex;
-  if (listed.FriendlyName != nullptr) adapter.friendlyName = narrow(listed.FriendlyName);
-  if (listed.Description != nullptr) adapter.description = narrow(listed.Description);
+  if (listed.FriendlyName != nullptr) adapter.friendlyName = narrowReplacing(listed.FriendlyName);
+  if (listed.Description != nullptr) adapter.description = narrowReplacing(listed.Description);
   adapter.kind = adapterKindFromInterfaceType(listed.IfType);
   adapter.up = listed.OperStatus == IfOperStatusUp;
   for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = listed.FirstUnicastAddress; unicast != nullptr;

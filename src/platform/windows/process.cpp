@@ -180,7 +180,7 @@ std::vector<std::string> splitCommandLine(std::u16string_view commandLine) {
   wchar_t** pieces = ::CommandLineToArgvW(text.c_str(), &count);
   if (pieces == nullptr) return {};
   std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(narrow(pieces[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(narrowReplacing(pieces[i]));
   ::LocalFree(pieces);
   return arguments;
 }
@@ -402,7 +402,8 @@ std::filesystem::path findProgram(const std::string& name) {
     value.resize(length < size ? length : 0);
     return value;
   }();
-  for (const std::string& folder : windows::searchPathFolders(windows::narrow(searchPath))) {
+  // An entry UTF-8 cannot carry keeps U+FFFD in its place, names no folder and is passed over.
+  for (const std::string& folder : windows::searchPathFolders(windows::narrowReplacing(searchPath))) {
     for (const std::string& fileName : names) {
       const std::filesystem::path candidate = pathFromText(folder) / pathFromText(fileName);
       if (windows::isRegularFile(candidate)) return candidate;
@@ -436,9 +437,11 @@ bool extractZip(const std::filesystem::path& archive, const std::filesystem::pat
   if (folder.empty()) return fail(error, "no system folder");
   const std::filesystem::path tar = folder / L"tar.exe";
   if (!windows::isRegularFile(tar)) return fail(error, "this Windows has no tar.exe (Windows 10 1803 or later has it)");
+  std::string archiveText;
+  std::string destinationText;
+  if (!exactPathText(archive, archiveText, error) || !exactPathText(destination, destinationText, error)) return false;
   std::string discarded;
-  return runCaptured(tar, {"-xf", pathText(archive), "-C", pathText(destination)}, destination, discarded, error,
-                     limits);
+  return runCaptured(tar, {"-xf", archiveText, "-C", destinationText}, destination, discarded, error, limits);
 }
 
 }  // namespace tovrik::launcher

@@ -7,9 +7,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/status.h"
 #include "platform/windows/wide.h"
 
 namespace tovrik::launcher {
@@ -59,20 +62,30 @@ struct SplitArguments {
 
 }  // namespace
 
-void useUtf8Arguments(int& argc, char**& argv) {
+bool useUtf8Arguments(int& argc, char**& argv, std::string& error) {
   // The texts and the pointer array live as long as the process, as argv itself does.
   static std::vector<std::string> texts;
   static std::vector<char*> pointers;
   int count = 0;
   SplitArguments split{::CommandLineToArgvW(::GetCommandLineW(), &count)};
-  if (!split.values || count < 0) return;
-  texts.clear();
-  for (int i = 0; i < count; ++i) texts.push_back(windows::narrow(split.values[i]));
+  if (!split.values || count < 0) return true;
+  std::vector<std::string> converted;
+  for (int i = 0; i < count; ++i) {
+    std::optional<std::string> text = windows::narrowRefusing(split.values[i]);
+    if (!text) {
+      return fail(error, "The command line's argument " + windows::narrowReplacing(split.values[i]) +
+                             " holds a character that is not valid Unicode (shown as \xEF\xBF\xBD), so the "
+                             "launcher can't read it.");
+    }
+    converted.push_back(std::move(*text));
+  }
+  texts = std::move(converted);
   pointers.clear();
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   argc = count;
   argv = pointers.data();
+  return true;
 }
 
 }  // namespace tovrik::launcher

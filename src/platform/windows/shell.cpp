@@ -102,8 +102,8 @@ std::wstring wideEnvironmentValue(const wchar_t* name) {
 
 // The classic open-file dialog over the active window; an empty path when cancelled.
 fs::path openFileDialog(const std::string& title, const std::vector<FileFilter>& filters) {
-  const std::wstring wideTitle = widen(title);
-  const std::wstring filter = widen(dialogFilter(filters));
+  const std::wstring wideTitle = widenReplacing(title);
+  const std::wstring filter = widenReplacing(dialogFilter(filters));
   std::wstring name(32768, L'\0');
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -155,11 +155,11 @@ void openUrl(const std::string& address) {
   }
   // The shell may hand the address to a COM server, so COM is there for the call.
   const windows::ComScope com;
-  ::ShellExecuteW(nullptr, L"open", windows::widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ::ShellExecuteW(nullptr, L"open", windows::widenReplacing(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void showMessageBox(const std::string& caption, const std::string& text, bool isError) {
-  ::MessageBoxW(nullptr, windows::widen(text).c_str(), windows::widen(caption).c_str(),
+  ::MessageBoxW(nullptr, windows::widenReplacing(text).c_str(), windows::widenReplacing(caption).c_str(),
                 MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
@@ -187,7 +187,7 @@ fs::path pickFolder(const std::string& title) {
   FILEOPENDIALOGOPTIONS options = 0;
   if (FAILED(dialog->GetOptions(&options))) return {};
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-  dialog->SetTitle(windows::widen("Project Vantrel - " + title).c_str());
+  dialog->SetTitle(windows::widenReplacing("Project Vantrel - " + title).c_str());
   if (FAILED(dialog->Show(::GetActiveWindow()))) return {};  // cancelled, or no dialog at all
   windows::ComPtr<IShellItem> chosen;
   if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(chosen.receive())))) return {};
@@ -197,8 +197,8 @@ fs::path pickFolder(const std::string& title) {
 }
 
 void setEnvironment(const std::string& name, const std::string& value) {
-  const std::wstring wideName = windows::widen(name);
-  const std::wstring wideValue = windows::widen(value);
+  const std::wstring wideName = windows::widenReplacing(name);
+  const std::wstring wideValue = windows::widenReplacing(value);
   // The run-time keeps its own copy of the environment for getenv; the process environment is what
   // children inherit. Both must hold the value.
   ::_wputenv_s(wideName.c_str(), wideValue.c_str());

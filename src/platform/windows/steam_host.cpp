@@ -36,9 +36,11 @@ std::optional<std::string> readRegistryText(const RegistryPlace& place) {
   // RegGetValueW opens and closes the key itself and ends the text with a null character.
   const LSTATUS status =
       ::RegGetValueW(place.root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
-                     widen(place.key).c_str(), widen(place.value).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size);
+                     widenReplacing(place.key).c_str(), widenReplacing(place.value).c_str(), RRF_RT_REG_SZ, nullptr,
+                     buffer, &size);
   if (status != ERROR_SUCCESS || size < sizeof(wchar_t)) return std::nullopt;
-  return narrow(std::wstring_view(buffer, size / sizeof(wchar_t) - 1));
+  // A folder's path: one UTF-8 cannot carry would name another folder, so it counts as no value.
+  return narrowRefusing(std::wstring_view(buffer, size / sizeof(wchar_t) - 1));
 }
 
 std::vector<std::filesystem::path> steamFolderCandidatesFrom(const std::vector<RegistryPlace>& places) {
@@ -60,7 +62,7 @@ bool processRuns(std::string_view executableName) {
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-    if (asciiLower(narrow(entry.szExeFile)) == wanted) return true;
+    if (asciiLower(narrowReplacing(entry.szExeFile)) == wanted) return true;
   }
   return false;
 }

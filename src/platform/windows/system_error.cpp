@@ -83,7 +83,7 @@ std::string systemErrorText(int code, std::string_view subject) {
       static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   // The system's own sentence in the user's language, trailing line ends and blanks removed.
   std::string reason;
-  if (length != 0 && text) reason = trimmed(windows::narrow(std::wstring_view(text, length)));
+  if (length != 0 && text) reason = trimmed(windows::narrowReplacing(std::wstring_view(text, length)));
   if (text) ::LocalFree(text);
   return reason.empty() ? "error" : windows::fillInserts(reason, subject);
 }

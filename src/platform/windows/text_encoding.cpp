@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <climits>
+#include <optional>
+#include <utility>
 
 #include "platform/windows/wide.h"
 
@@ -21,7 +23,11 @@ bool shiftJisToUtf8(std::string_view bytes, std::string& utf8) {
   std::wstring wide(static_cast<size_t>(needed), L'\0');
   if (::MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), needed) != needed)
     return false;
-  utf8 = windows::narrow(wide);
+  // The names of the disc's files: the code page gives whole surrogate pairs, and anything else
+  // would change a name.
+  std::optional<std::string> text = windows::narrowRefusing(wide);
+  if (!text) return false;
+  utf8 = std::move(*text);
   return true;
 }
 

@@ -1,89 +1,35 @@
-// UTF-8 to UTF-16 and back, at the edge where the launcher's texts meet Windows' wide calls.
-// Written out by hand so that this header needs no system header.
+// UTF-8 to UTF-16 and back, at the edge where the launcher's texts meet Windows' wide calls, by
+// the rules of common/utf.h and with its two policies: Replacing for text that is only shown,
+// Refusing for text that names a file. A wchar_t is one UTF-16 unit here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/utf.h"
+
 namespace tovrik::launcher::windows {
 
-// UTF-16 of UTF-8 text; a byte that does not start or continue a valid sequence becomes U+FFFD.
-inline std::wstring widen(std::string_view utf8) {
-  std::wstring wide;
-  wide.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    char32_t point = 0;
-    size_t length = 0;
-    if (lead < 0x80) {
-      point = lead;
-      length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      point = lead & 0x1F;
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      point = lead & 0x0F;
-      length = 3;
-    } else if ((lead & 0xF8) == 0xF0) {
-      point = lead & 0x07;
-      length = 4;
-    }
-    bool valid = length != 0 && i + length <= utf8.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      point = (point << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallestForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid) valid = point >= smallestForLength[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
-    if (!valid) {
-      wide += L'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (point >= 0x10000) {
-      point -= 0x10000;
-      wide += static_cast<wchar_t>(0xD800 + (point >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + (point & 0x3FF));
-    } else {
-      wide += static_cast<wchar_t>(point);
-    }
-    i += length;
-  }
-  return wide;
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
+
+inline std::wstring widenReplacing(std::string_view utf8) {
+  const std::u16string units = utf16Replacing(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
-// UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
-inline std::string narrow(std::wstring_view wide) {
-  std::string utf8;
-  utf8.reserve(wide.size());
-  for (size_t i = 0; i < wide.size(); ++i) {
-    char32_t point = static_cast<char16_t>(wide[i]);
-    if (point >= 0xD800 && point <= 0xDBFF && i + 1 < wide.size() && static_cast<char16_t>(wide[i + 1]) >= 0xDC00 &&
-        static_cast<char16_t>(wide[i + 1]) <= 0xDFFF) {
-      point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<char16_t>(wide[i + 1]) - 0xDC00);
-      ++i;
-    } else if (point >= 0xD800 && point <= 0xDFFF) {
-      point = 0xFFFD;
-    }
-    if (point < 0x80) {
-      utf8 += static_cast<char>(point);
-    } else if (point < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (point >> 6));
-      utf8 += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | (point >> 12));
-      utf8 += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | (point >> 18));
-      utf8 += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (point & 0x3F));
-    }
-  }
-  return utf8;
+inline std::optional<std::wstring> widenRefusing(std::string_view utf8) {
+  const std::optional<std::u16string> units = utf16Refusing(utf8);
+  if (!units) return std::nullopt;
+  return std::wstring(units->begin(), units->end());
+}
+
+inline std::string narrowReplacing(std::wstring_view wide) {
+  return utf8Replacing(std::u16string(wide.begin(), wide.end()));
+}
+
+inline std::optional<std::string> narrowRefusing(std::wstring_view wide) {
+  return utf8Refusing(std::u16string(wide.begin(), wide.end()));
 }
 
 }  // namespace tovrik::launcher::windows

@@ -4,12 +4,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "disc/disc_search.h"
 #include "platform/folder_listing.h"
 #include "platform/windows/folder_listing_rules.h"
 #include "support/image_files.h"
+#include "support/made_up_folders.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
 
@@ -107,6 +111,77 @@ TEST(WindowsDiscSearch, AJunctionIsNeverFollowed) {
   // A root that is itself a junction is not searched either.
   EXPECT_FALSE(scanForDisc({{scratch / "elsewhere-link", 2, "link"}}, 3000, search, result));
   EXPECT_TRUE(scanForDisc({{target, 2, "the folder itself"}}, 3000, search, result));
+}
+
+// NTFS takes any UTF-16 units as a name, a lone surrogate included; UTF-8 has no form for one.
+const std::wstring kLone(1, static_cast<wchar_t>(0xD800));
+
+// Waits for a search thread to end by itself; false after 30 seconds.
+bool finishes(const DiscSearch& search) {
+  for (int waited = 0; !search.finished.load() && waited < 30000; waited += 20) ::Sleep(20);
+  return search.finished.load();
+}
+
+// Over a made-up listing, since Wine cannot store such names: a folder, a GCZ named "tovrik" and
+// two USA discs (one of them inside that folder) named with a lone surrogate, and a European disc
+// beside them. The USA discs would end the search at once and the GCZ would be its last resort;
+// all are passed over, since nothing could be installed from them, and the search ends by itself.
+TEST(WindowsDiscSearch, NamesWithALoneSurrogateAreLeftOutAndTheSearchFinishes) {
+  const fs::path downloads = L"C:\\Users\\Player\\Downloads";
+  const fs::path folder = downloads / (L"discs" + kLone);
+  testing::MadeUpFolders folders;
+  folders.addFolder(folder);
+  folders.addFile(folder / L"tovrik.iso", 16 * testing::kMiB);
+  folders.addFile(downloads / (L"tovrik" + kLone + L".gcz"), 16 * testing::kMiB);
+  folders.addFile(downloads / (L"usa" + kLone + L".iso"), 16 * testing::kMiB);
+  folders.addFile(downloads / L"europe.iso", 16 * testing::kMiB);
+  DiscSearchSource source{folders.view(), [](const fs::path& image) {
+                            return image.filename() == L"europe.iso" ? "GTVP01" : "GTVE01";
+                          }};
+
+  // On the search's own thread, as the hub starts it.
+  const std::shared_ptr<DiscSearch> search = startDiscSearchThread({{downloads, 2, "Downloads"}}, source);
+  ASSERT_TRUE(finishes(*search));
+  EXPECT_TRUE(search->found);
+  EXPECT_EQ(search->image, downloads / L"europe.iso");
+  EXPECT_EQ(search->kind, "GTVP01");
+  EXPECT_EQ(search->foundIn, "Downloads");
+
+  // Alone, such names leave nothing found; a root named so is passed over the same way.
+  testing::MadeUpFolders odd;
+  odd.addFile(downloads / (L"tovrik" + kLone + L".gcz"), 16 * testing::kMiB);
+  odd.addFile(folder / L"tovrik.iso", 16 * testing::kMiB);
+  for (const fs::path& root : {downloads, folder}) {
+    const std::shared_ptr<DiscSearch> alone =
+        startDiscSearchThread({{root, 2, "Downloads"}}, {odd.view(), [](const fs::path&) { return "GTVE01"; }});
+    ASSERT_TRUE(finishes(*alone)) << pathText(root);
+    EXPECT_FALSE(alone->found) << pathText(root);
+  }
+}
+
+// The same on the disk, where the system keeps such names (Windows itself; Wine stores names in
+// UTF-8 and refuses them).
+TEST(WindowsDiscSearch, RealNamesWithALoneSurrogateAreLeftOut) {
+  TempFolder scratch;
+  const fs::path downloads = scratch / "Downloads";
+  fs::create_directories(downloads);
+  const fs::path folder = downloads / (L"discs" + kLone);
+  if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+    GTEST_SKIP() << "this system cannot store a name with a lone surrogate (error " << ::GetLastError() << ")";
+  }
+  for (const fs::path& file : {folder / L"tovrik.iso", downloads / (L"usa" + kLone + L".iso"),
+                               downloads / (L"tovrik" + kLone + L".gcz")}) {
+    const HANDLE made =
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
+    ::CloseHandle(made);
+    makeImage(file, "GTVE01");
+  }
+  makeImage(downloads / "europe.iso", "GTVP01");
+  const std::shared_ptr<DiscSearch> search = startDiscSearchThread({{downloads, 2, "Downloads"}});
+  ASSERT_TRUE(finishes(*search));
+  EXPECT_TRUE(search->found);
+  EXPECT_EQ(search->image, downloads / "europe.iso");
 }
 
 }  // namespace

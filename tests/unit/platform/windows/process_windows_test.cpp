@@ -63,6 +63,15 @@ TEST(WindowsProcess, TheSystemParserReadsEveryArgumentBackAsBuilt) {
   }
 }
 
+// A program's path is UTF-16 on Windows, whatever it holds; it goes on as its own units, so that
+// a lone surrogate in a folder's name still names that folder.
+TEST(WindowsProcess, TheProgramsPathGoesIntoTheCommandLineUnitForUnit) {
+  const std::wstring program = std::wstring(L"C:\\Games\\odd") + static_cast<wchar_t>(0xD800) + L"\\corvel.exe";
+  const std::optional<std::u16string> built = buildCommandLine(std::filesystem::path(program), {"--play"});
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(*built, u"\"C:\\Games\\odd\xD800\\corvel.exe\" \"--play\"");
+}
+
 TEST(WindowsProcess, ArgumentsReachAChildByteForByte) {
   std::string output;
   std::string error;
