@@ -14,6 +14,9 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
+
+#include "common/utf.h"
 
 namespace {
 
@@ -64,9 +67,9 @@ void say(const std::wstring& text) {
     ::WriteConsoleW(error, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  // Shown text: the launcher's one set of rules, with U+FFFD for what cannot be carried.
+  const std::string utf8 =
+      tovrik::launcher::utf8Replacing(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
   ::WriteFile(error, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
