@@ -15,7 +15,9 @@ fi
 wine_cleanup() {
   local status=$?
   WINEPREFIX="$wine_scratch/prefix" HOME="$wine_scratch/home" wineserver -k 2>/dev/null || true
-  rm -rf "$wine_scratch"
+  # A test that takes the right to write away makes a folder immutable (chattr +i) and gives it
+  # back when it ends; one that was killed on the way leaves it so.
+  rm -rf "$wine_scratch" 2>/dev/null || { chattr -R -i "$wine_scratch" 2>/dev/null; rm -rf "$wine_scratch"; }
   [ -z "$wine_volume" ] || rm -rf "$wine_volume"
   exit "$status"
 }

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <optional>
 
-#include "common/file_facts.h"
 #include "common/text.h"
 #include "core/game_launch.h"
 #include "core/other_installation.h"
@@ -13,9 +12,11 @@
 #include "disc/known_discs.h"
 #include "install/install_assets.h"
 #include "install/install_layout.h"
+#include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/file_facts.h"
 #include "platform/interrupt.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -117,6 +118,9 @@ class InstallRun {
   Next attempt() {
     if (!playNow_) {
       if (const Next next = choosePaths(); next != Next::GoOn) return next;
+      // Before anything is written: the game could never start in a folder too long for it.
+      std::string tooLong;
+      if (!checkStartFolder(installFolder_, longestWorkingFolder(), tooLong)) return failed(tooLong);
     } else {
       installFolder_ = launcherFolder_;  // playing uses the installation the launcher runs from
     }

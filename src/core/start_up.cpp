@@ -4,7 +4,6 @@
 #include <iostream>
 #include <thread>
 
-#include "common/file_facts.h"
 #include "common/text.h"
 #include "core/game_launch.h"
 #include "core/install_flow.h"
@@ -14,6 +13,9 @@
 #include "manage/shortcuts.h"
 #include "online/online_config.h"
 #include "platform/environment.h"
+#include "platform/file_facts.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "steam/add_to_steam.h"
@@ -185,12 +187,10 @@ void removeMovedFromFolder(const fs::path& oldFolder, const fs::path& launcherFo
   if (liesWithin(launcherFolder, oldFolder)) return;
   if (!listForeignEntries(oldFolder, 3).empty()) return;
   for (int attempt = 0; attempt < 10; ++attempt) {
+    if (!lookUpEntry(oldFolder)) return;
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(oldFolder, error);
-    if (error || !fs::exists(status)) return;
-    fs::remove_all(oldFolder, error);
     // A file the old launcher still holds (it may take a moment to exit) makes the removal fail.
-    if (error) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!removeTree(oldFolder, error)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 }
 

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "platform/environment.h"
+#include "platform/file_facts.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"
@@ -34,7 +36,7 @@ constexpr char kSearchPathSeparator = ':';
 void TemporaryConversion::clear() {
   if (!folder.empty()) {
     std::error_code error;
-    fs::remove_all(folder, error);
+    removeTree(folder, error);
   }
   folder.clear();
   isoPath.clear();
@@ -86,19 +88,17 @@ std::optional<long> conversionOwner(const std::string& name) {
 }  // namespace
 
 void removeAbandonedConversions(const fs::path& temporaryFolder) {
-  std::error_code error;
   std::vector<fs::path> abandoned;
-  for (fs::directory_iterator it(temporaryFolder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code kind;
-    if (!it->is_directory(kind) || it->is_symlink(kind)) continue;
-    const std::optional<long> owner = conversionOwner(pathText(it->path().filename()));
+  listFolder(temporaryFolder, [&](const ListedEntry& entry) {
+    if (!entry.folder || entry.link) return true;
+    const std::optional<long> owner = conversionOwner(pathText(entry.path.filename()));
     // A folder whose process still runs belongs to another launcher converting right now.
-    if (owner && !processIsRunning(*owner)) abandoned.push_back(it->path());
-  }
+    if (owner && !processIsRunning(*owner)) abandoned.push_back(entry.path);
+    return true;
+  });
   for (const fs::path& folder : abandoned) {
     std::error_code failed;
-    fs::remove_all(folder, failed);
-    if (failed) continue;
+    if (!removeTree(folder, failed)) continue;
     std::cout << "convert: removed the temporary folder " << quotedPath(folder)
               << " left by a conversion that was stopped\n";
     std::cout.flush();
@@ -122,9 +122,10 @@ bool convertToTemporaryIso(TemporaryConversion& conversion, const fs::path& imag
     const fs::path candidate = base / (std::string(kConversionFolderPrefix) + std::to_string(currentProcessId()) + "-" +
                                        std::to_string(randomSource()));
     std::error_code createError;
-    if (fs::create_directory(candidate, createError)) {
+    if (createFolder(candidate, createError)) {
       conversion.folder = candidate;
-    } else if (createError && createError != std::errc::file_exists) {
+    } else if (!lookUpEntry(candidate)) {
+      // Not a name that is taken: the folder cannot be made there.
       return fail(error, "Could not create a temporary conversion folder: " + systemErrorText(createError));
     }
   }

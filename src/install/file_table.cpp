@@ -15,6 +15,8 @@
 #include "disc/sha256.h"
 #include "install/read_back.h"
 #include "install/write_hasher.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/interrupt.h"
 #include "platform/system_error.h"
 #include "platform/test_hooks.h"
@@ -65,10 +67,9 @@ std::optional<std::string_view> rawEntryName(const std::vector<std::uint8_t>& ta
 bool foldsLetterCase(const std::filesystem::path& folder) {
   const std::filesystem::path probe = folder / ".Case-Probe";
   std::error_code ignored;
-  { std::ofstream made(probe, std::ios::binary); }
-  const bool folds = std::filesystem::exists(folder / ".case-probe", ignored) &&
-                     std::filesystem::exists(probe, ignored);
-  std::filesystem::remove(probe, ignored);
+  writeWholeFile(probe, "", ignored);
+  const bool folds = lookUpEntry(folder / ".case-probe").has_value() && lookUpEntry(probe).has_value();
+  removePath(probe, ignored);
   return folds;
 }
 
@@ -164,12 +165,14 @@ class TreeWriter {
     const std::uint64_t size = entry.word8;
     if (!fitsTheDisc(entry)) return fail(error, "The file table points outside the image: " + name);
     std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    createFolders(path.parent_path(), ignored);
+    // The streams take the long form of a path that needs it (deep in a long install folder).
+    const std::filesystem::path systemPath = longPathForm(path);
     std::ofstream out;
     out.rdbuf()->pubsetbuf(nullptr, 0);  // each piece goes to the system at once, for the read-back
-    out.open(path, std::ios::binary | std::ios::trunc);
+    out.open(systemPath, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
-    if (readBack_) readBack_->begin(path, size, name);
+    if (readBack_) readBack_->begin(systemPath, size, name);
 
     std::uint64_t done = 0;
     if (ahead_.buffer != nullptr) {
@@ -315,8 +318,8 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
   }
 
   std::error_code created;
-  std::filesystem::create_directories(target, created);
-  if (created) return fail(error, "Could not create the game data folder: " + systemMessage(created));
+  if (!createFolders(target, created))
+    return fail(error, "Could not create the game data folder: " + systemMessage(created));
   if (const auto twice = nameGivenTwice(entries, table, foldsLetterCase(target)))
     return fail(error, "The disc's file table names " + *twice + " twice in one folder.");
 
@@ -342,8 +345,8 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
 
     if (entry.isDirectory) {
       std::error_code folderError;
-      std::filesystem::create_directories(path, folderError);
-      if (folderError) return fail(error, "Could not create " + pathText(path) + ": " + systemMessage(folderError));
+      if (!createFolders(path, folderError))
+        return fail(error, "Could not create " + pathText(path) + ": " + systemMessage(folderError));
       folders.push_back({entry.word8, path, relative});
       continue;
     }

@@ -10,7 +10,9 @@
 #include "disc/known_discs.h"
 #include "install/file_table.h"
 #include "manage/folder_rules.h"
+#include "platform/file_facts.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/interrupt.h"
 #include "platform/replace_file.h"
 #include "platform/self.h"
@@ -31,7 +33,7 @@ bool writeMarker(const std::filesystem::path& path, const std::string& line, std
 
 void removeFolder(const std::filesystem::path& folder) {
   std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  removeTree(folder, ignored);
 }
 
 // Renames the finished tree to `assets`. A file manager or a virus scanner briefly holding the
@@ -40,8 +42,7 @@ std::error_code renameIntoPlace(const std::filesystem::path& from, const std::fi
   constexpr int kPausesMs[] = {250, 500, 750, 1000};
   std::error_code result;
   for (int attempt = 0;; ++attempt) {
-    std::error_code exists;
-    if (std::filesystem::exists(to, exists)) {
+    if (lookUpEntry(to)) {
       result = std::make_error_code(std::errc::file_exists);
     } else {
       result.clear();
@@ -80,11 +81,10 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
       installFolder / (kPartialInstallPrefix + std::to_string(currentProcessId()));
 
   std::error_code created;
-  std::filesystem::create_directories(installFolder, created);
-  if (created) return fail(error, "Could not create the install folder: " + systemMessage(created));
+  if (!createFolders(installFolder, created))
+    return fail(error, "Could not create the install folder: " + systemMessage(created));
   removeAbandonedExtractions(installFolder);
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(temporary, ignored))) {
+  if (lookUpEntry(temporary)) {
     return fail(error, "A temporary extraction already exists at " + pathText(temporary) +
                            ". Remove it by hand if nothing is using it.");
   }
@@ -115,7 +115,7 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
     return fail(error, "Extraction failed: " + extractError);
   }
 
-  if (!std::filesystem::is_regular_file(temporary / "dataDir" / "parms" / "gamePrms.bin", ignored)) {
+  if (!isRegularFile(temporary / "dataDir" / "parms" / "gamePrms.bin")) {
     removeFolder(temporary);
     return fail(error, "The image does not contain the expected dataDir tree.");
   }
@@ -126,7 +126,7 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
     return false;
   }
 
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, ignored))) {
+  if (lookUpEntry(target)) {
     removeFolder(temporary);
     return fail(error, "An assets folder already exists at " + pathText(target) +
                            ". It will not be overwritten automatically.");

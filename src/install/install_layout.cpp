@@ -1,16 +1,16 @@
 #include "install/install_layout.h"
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <vector>
 
-#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "disc/known_discs.h"
 #include "manage/folder_rules.h"
+#include "platform/file_facts.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/system_error.h"
 #include "platform/test_hooks.h"
 
@@ -39,11 +39,11 @@ fs::path withSuffix(const fs::path& path, const char* suffix) {
 // The regular files of a folder whose names end in ".dll" in any case.
 std::vector<fs::path> librariesIn(const fs::path& folder) {
   std::vector<fs::path> libraries;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code kind;
-    if (it->is_regular_file(kind) && endsWithDll(it->path())) libraries.push_back(it->path());
-  }
+  listFolder(folder, [&](const ListedEntry& entry) {
+    if (endsWithDll(entry.path) && (entry.link ? isRegularFile(entry.path) : entry.regularFile))
+      libraries.push_back(entry.path);
+    return true;
+  });
   return libraries;
 }
 
@@ -53,17 +53,16 @@ bool stage(const fs::path& source, const fs::path& destination, std::error_code&
   const fs::path part = withSuffix(destination, ".part");
   if (copyFileContents(source, part, error)) return true;
   std::error_code ignored;
-  fs::remove(part, ignored);
+  removePath(part, ignored);
   return false;
 }
 
 // Renames a staged NAME.part over the destination.
 bool commit(const fs::path& destination, std::error_code& error) {
   const fs::path part = withSuffix(destination, ".part");
-  renamePath(part, destination, error);
-  if (!error) return true;
+  if (renamePath(part, destination, error)) return true;
   std::error_code ignored;
-  fs::remove(part, ignored);
+  removePath(part, ignored);
   return false;
 }
 
@@ -72,21 +71,18 @@ bool copyWhole(const fs::path& source, const fs::path& destination, std::error_c
   return stage(source, destination, error) && commit(destination, error);
 }
 
-// A folder tree copied file by file, each file whole; existing files are replaced.
+// A folder tree copied file by file, each file whole; existing files are replaced. Links in the
+// package are copied as what they lead to.
 bool copyFolderWhole(const fs::path& source, const fs::path& destination, std::error_code& error) {
-  fs::create_directories(destination, error);
-  if (error) return false;
-  fs::recursive_directory_iterator it(source, fs::directory_options::follow_directory_symlink, error);
-  for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-    const fs::path target = destination / it->path().lexically_relative(source);
-    std::error_code kind;
-    if (it->is_directory(kind)) {
-      fs::create_directories(target, error);
-    } else if (!copyWhole(it->path(), target, error)) {
-      return false;
-    }
+  if (!createFolders(destination, error)) return false;
+  std::vector<fs::path> entries;
+  if (!listFolder(source, [&](const ListedEntry& entry) { return entries.push_back(entry.path), true; }, error))
+    return false;
+  for (const fs::path& entry : entries) {
+    const fs::path target = destination / entry.filename();
+    if (isFolder(entry) ? !copyFolderWhole(entry, target, error) : !copyWhole(entry, target, error)) return false;
   }
-  return !error;
+  return true;
 }
 
 // Puts a staged executable in place and keeps the previous one as NAME.old. Where the system
@@ -99,26 +95,24 @@ bool commitExecutable(const fs::path& destination, const std::string& role, std:
   const fs::path part = withSuffix(destination, ".part");
   const fs::path old = withSuffix(destination, ".old");
   std::error_code ignored;
-  if (!fs::exists(fs::symlink_status(destination, ignored))) return commit(destination, error);
+  if (!lookUpEntry(destination)) return commit(destination, error);
 
-  fs::remove(old, ignored);
+  removePath(old, ignored);
   // A file that a running program maps (Windows: the launcher updating itself) can be renamed but
   // not replaced: it is moved aside. Any other keeps its bytes under the .old name while the new
   // file is renamed over it, so the executable is never missing.
   if (!isFileInUse(destination)) {
     if (keepPreviousExecutable(destination, old, error)) {
       killPoint("finish:" + role + "-kept-as-old");
-      renamePath(part, destination, error);
-      if (!error) return true;
-      fs::remove(old, ignored);  // the bytes still stand under the executable's own name
+      if (renamePath(part, destination, error)) return true;
+      removePath(old, ignored);  // the bytes still stand under the executable's own name
     }
   }
-  fs::rename(destination, old, ignored);
+  renamePath(destination, old, ignored);
   killPoint("finish:" + role + "-moved-aside");
-  renamePath(part, destination, error);
-  if (!error) return true;
-  fs::rename(old, destination, ignored);
-  fs::remove(part, ignored);
+  if (renamePath(part, destination, error)) return true;
+  renamePath(old, destination, ignored);
+  removePath(part, ignored);
   return false;
 }
 
@@ -152,7 +146,7 @@ struct Placed {
 void removeStaged(const std::vector<Placed>& files) {
   for (const Placed& file : files) {
     std::error_code ignored;
-    fs::remove(withSuffix(file.destination, ".part"), ignored);
+    removePath(withSuffix(file.destination, ".part"), ignored);
   }
 }
 
@@ -165,10 +159,10 @@ bool hasGameData(const fs::path& folder) {
 }
 
 std::string installedVariant(const fs::path& folder) {
-  std::ifstream build(folder / "assets" / ".tovrik-build", std::ios::binary);
-  std::string line;
-  if (build.is_open() && std::getline(build, line)) {
-    const std::string variant = normalizeVariant(line);
+  std::string bytes;
+  std::error_code error;
+  if (readRegularFile(folder / "assets" / ".tovrik-build", bytes, error, 4096) == FileRead::Read) {
+    const std::string variant = normalizeVariant(bytes.substr(0, bytes.find('\n')));
     if (!variant.empty()) return variant;
   }
   return isFolder(folder / "assets" / "dataDir" / "screen" / "ger_tex") ? "corvel-pal" : kDefaultVariant;
@@ -191,8 +185,8 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   }
 
   std::error_code created;
-  fs::create_directories(installFolder, created);
-  if (created) return fail(error, "Could not create the install folder: " + systemMessage(created));
+  if (!createFolders(installFolder, created))
+    return fail(error, "Could not create the install folder: " + systemMessage(created));
 
   const fs::path game = gameSourcePath(launcherFolder, variant, "");
   if (game.empty() || !isRegularFile(game)) return fail(error, missingGameMessage(variant));
@@ -232,7 +226,7 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   if (wasInstall) {
     for (const char* name : {"SDL2.dll", "libwinpthread-1.dll"}) {
       std::error_code ignored;
-      if (!fs::exists(launcherFolder / name, ignored)) fs::remove(installFolder / name, ignored);
+      if (!lookUpEntry(launcherFolder / name)) removePath(installFolder / name, ignored);
     }
     killPoint("finish:old-libraries-removed");
   }
@@ -262,24 +256,25 @@ void cleanUpAfterFinishing(const fs::path& folder) {
   for (const char* name : {"corvel.exe", "corvel-launcher.exe", kConsoleCompanion}) {
     const fs::path executable = folder / name;
     const fs::path old = withSuffix(executable, ".old");
-    fs::remove(withSuffix(executable, ".part"), ignored);
+    removePath(withSuffix(executable, ".part"), ignored);
     if (isRegularFile(executable)) {
-      fs::remove(old, ignored);
-    } else if (isRegularFile(old) && !fs::exists(fs::symlink_status(executable, ignored))) {
-      fs::rename(old, executable, ignored);
+      removePath(old, ignored);
+    } else if (isRegularFile(old) && !lookUpEntry(executable)) {
+      renamePath(old, executable, ignored);
     }
   }
   // Libraries and documents whose step was cut off before they got their names.
-  std::error_code listing;
-  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
-    const std::string name = pathText(it->path().filename());
-    if (!endsWith(name, ".part")) continue;
-    const fs::path placed = it->path().parent_path() / it->path().stem();
+  std::vector<fs::path> leftovers;
+  listFolder(folder, [&](const ListedEntry& entry) {
+    const std::string name = pathText(entry.path.filename());
+    if (!endsWith(name, ".part") || !entry.regularFile) return true;
+    const fs::path placed = entry.path.parent_path() / entry.path.stem();
     bool ours = endsWithDll(placed);
     for (const char* document : kDocuments) ours = ours || pathText(placed.filename()) == document;
-    std::error_code kind;
-    if (ours && it->is_regular_file(kind)) fs::remove(it->path(), kind);
-  }
+    if (ours) leftovers.push_back(entry.path);
+    return true;
+  });
+  for (const fs::path& leftover : leftovers) removePath(leftover, ignored);
 }
 
 }  // namespace tovrik::launcher

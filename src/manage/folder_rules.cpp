@@ -3,28 +3,31 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
-#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/file_facts.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
+#include "platform/process.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
 
 bool isEmptyFolder(const std::filesystem::path& path) {
+  if (!isFolder(path)) return false;
+  bool empty = true;
   std::error_code error;
-  return std::filesystem::is_directory(path, error) && std::filesystem::is_empty(path, error) && !error;
+  const bool listed = listFolder(path, [&](const ListedEntry&) { return empty = false; }, error);
+  return listed && empty;
 }
 
 // A path whose state cannot be told counts as not there.
-bool isThere(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error) && !error;
-}
+bool isThere(const std::filesystem::path& path) { return lookUpEntry(path).has_value(); }
 
 bool isOwnFolder(const std::string& lower) {
   constexpr std::array<std::string_view, 9> names = {"vr",     "lib",      "net",          "save", "load",
@@ -58,8 +61,38 @@ bool processHasEnded(long id) { return id != currentProcessId() && !processIsRun
 
 // A folder that holds something the move must not replace.
 bool holdsSomething(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return isThere(path) && !std::filesystem::is_empty(path, ignored) && !isAbandonedMove(path);
+  return isThere(path) && !isEmptyFolder(path) && !isAbandonedMove(path);
+}
+
+// The unfinished-move marker's lines: the copying process's id, then "made" when the move created
+// the folder itself.
+struct MoveMarker {
+  std::optional<long> owner;
+  bool madeTheFolder = false;
+};
+
+std::optional<MoveMarker> readMoveMarker(const std::filesystem::path& folder) {
+  std::string bytes;
+  std::error_code error;
+  if (readRegularFile(folder / kUnfinishedMoveMarker, bytes, error, 4096) != FileRead::Read) return std::nullopt;
+  const std::size_t lineEnd = bytes.find('\n');
+  // A marker without a whole first line may be one being written right now.
+  if (lineEnd == std::string::npos) return std::nullopt;
+  MoveMarker marker;
+  marker.owner = processIdFrom(std::string_view(bytes).substr(0, lineEnd));
+  marker.madeTheFolder = std::string_view(bytes).substr(lineEnd + 1).starts_with("made\n");
+  return marker;
+}
+
+// Counts UTF-16 units, as Windows measures a path: one per character, two beyond U+FFFF.
+std::size_t utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
 }
 
 // Trailing separators make no difference to which folder a path names.
@@ -86,17 +119,15 @@ bool isAbandonedPartialInstall(const std::string& name) {
 
 std::vector<std::filesystem::path> removeAbandonedPartialInstalls(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> abandoned;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code kind;
-    if (it->is_directory(kind) && !it->is_symlink(kind) && isAbandonedPartialInstall(pathText(it->path().filename())))
-      abandoned.push_back(it->path());
-  }
+  listFolder(folder, [&](const ListedEntry& entry) {
+    if (entry.folder && !entry.link && isAbandonedPartialInstall(pathText(entry.path.filename())))
+      abandoned.push_back(entry.path);
+    return true;
+  });
   std::vector<std::filesystem::path> removed;
   for (const auto& path : abandoned) {
     std::error_code failed;
-    std::filesystem::remove_all(path, failed);
-    if (!failed) removed.push_back(path);
+    if (removeTree(path, failed)) removed.push_back(path);
   }
   return removed;
 }
@@ -104,34 +135,58 @@ std::vector<std::filesystem::path> removeAbandonedPartialInstalls(const std::fil
 bool isUnfinishedMove(const std::filesystem::path& folder) { return isRegularFile(folder / kUnfinishedMoveMarker); }
 
 bool isAbandonedMove(const std::filesystem::path& folder) {
-  std::ifstream marker(folder / kUnfinishedMoveMarker, std::ios::binary);
-  std::string line;
-  if (!marker.is_open() || !std::getline(marker, line)) return false;
-  // A marker without a readable id may be one being written right now: it is not given up.
-  const std::optional<long> id = processIdFrom(line);
-  return id && processHasEnded(*id);
+  const std::optional<MoveMarker> marker = readMoveMarker(folder);
+  return marker && marker->owner && processHasEnded(*marker->owner);
+}
+
+bool removeAbandonedMove(const std::filesystem::path& folder, std::error_code& error) {
+  const std::optional<MoveMarker> marker = readMoveMarker(folder);
+  if (!marker || !marker->owner || !processHasEnded(*marker->owner))
+    return error = std::make_error_code(std::errc::operation_not_permitted), false;
+  // The copy goes first and its marker last, so that a removal stopped on the way leaves a folder
+  // that is still known for what it is.
+  std::vector<std::filesystem::path> copied;
+  if (!listFolder(folder, [&](const ListedEntry& entry) {
+        if (entry.path.filename() != kUnfinishedMoveMarker) copied.push_back(entry.path);
+        return true;
+      }, error))
+    return false;
+  for (const auto& path : copied) {
+    if (!removeTree(path, error)) return false;
+  }
+  if (!removePath(folder / kUnfinishedMoveMarker, error)) return false;
+  // A folder that was there before the move (an empty one the player chose) stays.
+  return !marker->madeTheFolder || removePath(folder, error);
+}
+
+bool checkStartFolder(const std::filesystem::path& folder, std::optional<std::size_t> limit, std::string& error) {
+  if (!limit) return true;
+  std::error_code ignored;
+  // The system puts the separator after the folder itself.
+  std::string text = pathText(std::filesystem::absolute(folder, ignored).lexically_normal());
+  while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+  const std::size_t length = utf16Length(text);
+  if (length <= *limit) return true;
+  return fail(error, "That folder is " + std::to_string(length) + " characters long; the game can only start from a "
+                     "folder of at most " + std::to_string(*limit) + " characters on " + systemName() +
+                     ". Choose a shorter folder.");
 }
 
 bool resolveInstallFolder(const std::filesystem::path& chosen, std::filesystem::path& folder, std::string& error) {
   if (chosen.empty()) return fail(error, "Choose a folder to install to.");
-  if (!isThere(chosen) || isEmptyFolder(chosen) || looksLikeInstall(chosen)) {
-    folder = chosen;
+  const auto use = [&](const std::filesystem::path& found) {
+    if (!checkStartFolder(found, longestWorkingFolder(), error)) return false;
+    folder = found;
     return true;
-  }
-  std::error_code kind;
-  if (!std::filesystem::is_directory(chosen, kind)) {
+  };
+  if (!isThere(chosen) || isEmptyFolder(chosen) || looksLikeInstall(chosen)) return use(chosen);
+  if (!isFolder(chosen)) {
     return fail(error, "That is a file, not a folder. Choose a folder to install to.");
   }
   const std::filesystem::path old = chosen / kOldProductFolderName;
-  if (looksLikeInstall(old)) {
-    folder = old;
-    return true;
-  }
+  if (looksLikeInstall(old)) return use(old);
   const std::filesystem::path product = chosen / kProductFolderName;
-  if (!isThere(product) || isEmptyFolder(product) || looksLikeInstall(product)) {
-    folder = product;
-    return true;
-  }
+  if (!isThere(product) || isEmptyFolder(product) || looksLikeInstall(product)) return use(product);
   return fail(error, "That folder already has a \"Project Vantrel\" folder with other files in it. Choose another "
                      "folder.");
 }
@@ -153,28 +208,22 @@ bool resolveMoveTarget(const std::filesystem::path& current, const std::filesyst
   if (toText == fromText || toText.rfind(fromText + "\\", 0) == 0 || toText.rfind(fromText + "/", 0) == 0) {
     return fail(error, "The new folder cannot be inside the current installation.");
   }
+  if (!checkStartFolder(to, longestWorkingFolder(), error)) return false;
   target = to;
   return true;
 }
 
 std::vector<std::string> listForeignEntries(const std::filesystem::path& folder, std::size_t limit) {
   std::vector<std::string> foreign;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code kind;
-    bool isFolder = false;
-    const auto cached = it->symlink_status(kind).type();
-    if (cached == std::filesystem::file_type::symlink || cached == std::filesystem::file_type::unknown || kind) {
-      isFolder = it->is_directory(kind);  // follows the link
-    } else {
-      isFolder = cached == std::filesystem::file_type::directory;
-    }
-    const std::string name = pathText(it->path().filename());
+  listFolder(folder, [&](const ListedEntry& entry) {
+    // A link counts as what it leads to.
+    const bool isFolderEntry = entry.link ? isFolder(entry.path) : entry.folder;
+    const std::string name = pathText(entry.path.filename());
     const std::string lower = asciiLower(name);
-    if (isFolder ? isOwnFolder(lower) || isAbandonedPartialInstall(name) : isOwnFile(lower)) continue;
-    foreign.push_back(isFolder ? name + "\\" : name);
-    if (foreign.size() > limit) break;
-  }
+    if (isFolderEntry ? isOwnFolder(lower) || isAbandonedPartialInstall(name) : isOwnFile(lower)) return true;
+    foreign.push_back(isFolderEntry ? name + "\\" : name);
+    return foreign.size() <= limit;
+  });
   std::sort(foreign.begin(), foreign.end());
   return foreign;
 }

@@ -11,15 +11,19 @@
 // Work the launcher leaves behind only when it is stopped by force (killed, a power cut):
 //   assets.partial.<process id>  an install's extraction in progress, beside `assets`
 //   .project-vantrel-moving      inside the new folder of a Move Install that copies: the copying
-//                                process's id in decimal and a line feed; written before the first
-//                                entry is copied and removed after the last
+//                                process's id in decimal and a line feed, then "made" and a line
+//                                feed when the move created the folder itself; written before the
+//                                first entry is copied and removed after the last
 // Either is abandoned once its process no longer runs (never while it is this process's), and is
-// then removed by the next install or move. While the marker is there the folder is not an
+// then removed by the next install or move (a move's folder only when the move made it: a folder
+// the player chose empty is emptied and stays). While the marker is there the folder is not an
 // installation.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -50,15 +54,27 @@ bool isUnfinishedMove(const std::filesystem::path& folder);
 // True when `folder` holds the unfinished-move marker of a process that no longer runs.
 bool isAbandonedMove(const std::filesystem::path& folder);
 
+// Removes the abandoned copy of a move in `folder`: what it holds, then its marker, then the folder
+// itself when the move made it. False with the system's error when something could not be removed
+// (or, with "operation not permitted", when the copy is not abandoned).
+bool removeAbandonedMove(const std::filesystem::path& folder, std::error_code& error);
+
+// The game starts with the install folder as its current folder, and Windows starts no program in
+// a folder longer than `limit` characters (process.h's longestWorkingFolder; none elsewhere). False
+// with a message naming the folder's length and the limit when the folder, made absolute, is
+// longer, so that an install or a move is refused before anything is written.
+bool checkStartFolder(const std::filesystem::path& folder, std::optional<std::size_t> limit, std::string& error);
+
 // The folder an install into `chosen` uses: `chosen` itself when it is new, empty or an
 // installation; else its "Tovrik VR" subfolder when that is an installation; else its
-// "Project Vantrel" subfolder when that is new, empty or an installation.
+// "Project Vantrel" subfolder when that is new, empty or an installation. Refused when the game
+// could not start in it (checkStartFolder).
 bool resolveInstallFolder(const std::filesystem::path& chosen, std::filesystem::path& folder, std::string& error);
 
 // The folder a move of the installation in `current` to `chosen` uses: `chosen`, or its
 // "Project Vantrel" subfolder when `chosen` holds something. The remains of an abandoned move count
 // as nothing (the move replaces them). Never the current folder or a folder inside it (an empty
-// `chosen` is refused as the current folder).
+// `chosen` is refused as the current folder), nor one the game could not start in.
 bool resolveMoveTarget(const std::filesystem::path& current, const std::filesystem::path& chosen,
                        std::filesystem::path& target, std::string& error);
 

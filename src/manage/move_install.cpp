@@ -10,7 +10,9 @@
 #include "manage/folder_rules.h"
 #include "manage/shortcuts.h"
 #include "platform/environment.h"
+#include "platform/file_facts.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
@@ -32,9 +34,10 @@ void finishFailed(MoveJob& job, std::string text) {
 }
 
 bool isNonEmptyFolder(const fs::path& folder) {
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return false;
-  return fs::directory_iterator(folder, error) != fs::directory_iterator();
+  if (!isFolder(folder)) return false;
+  bool found = false;
+  listFolder(folder, [&](const ListedEntry&) { return !(found = true); });
+  return found;
 }
 
 void say(const std::string& line) {
@@ -47,11 +50,9 @@ void say(const std::string& line) {
 void removeAbandonedWork(const fs::path& from, const fs::path& to) {
   for (const auto& removed : removeAbandonedPartialInstalls(from))
     say("removed the unfinished install folder " + quotedPath(removed) + " left by an install that was stopped");
-  if (isAbandonedMove(to)) {
-    std::error_code error;
-    fs::remove_all(to, error);
-    if (!error) say("removed the unfinished copy " + quotedPath(to) + " left by a move that was stopped");
-  }
+  std::error_code error;
+  if (isAbandonedMove(to) && removeAbandonedMove(to, error))
+    say("removed the unfinished copy " + quotedPath(to) + " left by a move that was stopped");
 }
 
 // The files that make a folder an installation (for the folder rules and the start-up decision)
@@ -60,10 +61,9 @@ bool definesAnInstallation(const fs::path& relative) {
   return relative == fs::path("assets") / ".tovrik-assets" || relative == "corvel.exe" || relative == "corvel";
 }
 
-bool writeMoveMarker(const fs::path& folder, std::error_code& error) {
-  if (replaceFileWhole(folder / kUnfinishedMoveMarker, std::to_string(currentProcessId()) + "\n")) return true;
-  error = std::make_error_code(std::errc::io_error);
-  return false;
+bool writeMoveMarker(const fs::path& folder, bool madeTheFolder, std::error_code& error) {
+  const std::string text = std::to_string(currentProcessId()) + "\n" + (madeTheFolder ? "made\n" : "");
+  return replaceFileWhole(folder / kUnfinishedMoveMarker, text, nullptr, &error);
 }
 
 }  // namespace
@@ -91,10 +91,9 @@ fs::path moveTestDestination(const fs::path& installFolder, std::string& message
 void moveInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
   removeAbandonedWork(from, to);
   std::error_code ignored;
-  fs::create_directories(to.parent_path(), ignored);
+  createFolders(to.parent_path(), ignored);
   std::error_code renameError;
-  fs::rename(from, to, renameError);
-  if (!renameError) {
+  if (renamePath(from, to, renameError)) {
     job.progress.exchange(1.0f);
     job.state.exchange(MoveJob::Done);
     return;
@@ -103,31 +102,39 @@ void moveInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to) {
 }
 
 void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, const FileCopy& copyFile) {
-  // Ctrl-C, a termination request or the window's close stops the copy, which then removes the
-  // new folder; a signal ends the process only after that.
+  // Ctrl-C, a termination request or the window's close stops the copy, which then removes what
+  // it made; a signal ends the process only after that.
   InterruptScope interruptible;
-  // A failed copy removes the new folder with everything in it, so it must not already hold
-  // anything of the user's (the folder rules chose it empty; this keeps it so if that changed).
+  // A failed copy removes what it put into the new folder, so it must not already hold anything
+  // of the user's (the folder rules chose it empty; this keeps it so if that changed).
   if (isNonEmptyFolder(to))
     return finishFailed(job, "Could not create the new folder: " +
                                  systemErrorText(std::make_error_code(std::errc::directory_not_empty)));
+  // A folder the player chose empty is emptied again on failure, never removed: only one the
+  // copy made goes.
+  bool madeTheFolder = false;
   const auto failAndRemove = [&](std::string text) {
     std::error_code ignored;
-    fs::remove_all(to, ignored);
+    if (madeTheFolder) {
+      removeTree(to, ignored);
+    } else {
+      emptyFolder(to, ignored);
+    }
     finishFailed(job, std::move(text));
   };
 
   // Counting first makes the progress a true share of the work.
   std::error_code error;
   std::size_t count = 0;
-  for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) ++count;
+  walkTree(from, [&](const ListedEntry&) { return ++count, true; }, error);
   if (error) return failAndRemove("Could not read the install folder: " + systemErrorText(error));
 
-  fs::create_directories(to, error);
-  if (error) return failAndRemove("Could not create the new folder: " + systemErrorText(error));
+  if (!createFolders(to, error, &madeTheFolder))
+    return failAndRemove("Could not create the new folder: " + systemErrorText(error));
   // Written before the first entry and removed after the last: a copy stopped by force is then
   // known for what it is, by the next move and by the folder rules.
-  if (!writeMoveMarker(to, error)) return failAndRemove("Could not create the new folder: " + systemErrorText(error));
+  if (!writeMoveMarker(to, madeTheFolder, error))
+    return failAndRemove("Could not create the new folder: " + systemErrorText(error));
 
   std::size_t done = 0;
   const auto countDone = [&] {
@@ -135,52 +142,55 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
     job.progress.exchange(std::min(1.0f, static_cast<float>(done) / static_cast<float>(count)));
     killPoint("move:entry-copied");
   };
-  const auto copyOne = [&](const fs::path& source, const fs::path& target, std::error_code& step) {
-    if (fs::is_symlink(fs::symlink_status(source, step))) {
-      fs::copy_symlink(source, target, step);
-    } else if (!step && fs::is_directory(source, step)) {
-      fs::create_directories(target, step);
-    } else if (!step && !fs::is_regular_file(source, step)) {
+  const auto copyOne = [&](const ListedEntry& source, const fs::path& target, std::error_code& step) {
+    if (source.link) {
+      copyLink(source.path, target, step);
+    } else if (source.folder) {
+      createFolders(target, step);
+    } else if (!source.regularFile) {
       // A pipe or a device is no file of an installation (and opening a pipe would wait forever).
-      if (!step) step = std::make_error_code(std::errc::not_supported);
-    } else if (!step) {
+      step = std::make_error_code(std::errc::not_supported);
+    } else {
       // Under a temporary name first, renamed once whole, as the finishing step of an install does:
       // a copy stopped at any moment never leaves a partial file under its own name.
       fs::path partial = target;
       partial += ".part";
-      if (!copyFile(source, partial, step) && !step) step = std::make_error_code(std::errc::io_error);
+      if (!copyFile(source.path, partial, step) && !step) step = std::make_error_code(std::errc::io_error);
       if (!step) killPoint("move:written " + pathText(target.filename()));
       if (!step) renamePath(partial, target, step);
       if (step) {
         std::error_code ignored;
-        fs::remove(partial, ignored);
+        removePath(partial, ignored);
       }
     }
   };
-  std::vector<fs::path> last;
-  for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-    if (interruptRequested()) return failAndRemove(kMoveCancelled);
-    const fs::path relative = it->path().lexically_relative(from);
-    std::error_code step;
-    if (definesAnInstallation(relative) && !it->is_symlink(step) && it->is_regular_file(step)) {
-      last.push_back(relative);
-      continue;
+  std::vector<ListedEntry> last;
+  std::string failure;
+  walkTree(from, [&](const ListedEntry& entry) {
+    if (interruptRequested()) return failure = kMoveCancelled, false;
+    const fs::path relative = entry.path.lexically_relative(from);
+    if (definesAnInstallation(relative) && !entry.link && entry.regularFile) {
+      last.push_back(entry);
+      return true;
     }
-    copyOne(it->path(), to / relative, step);
-    if (step) return failAndRemove("Could not copy " + pathText(it->path().filename()) + ": " + systemErrorText(step));
+    std::error_code step;
+    copyOne(entry, to / relative, step);
+    if (step) return failure = "Could not copy " + pathText(entry.path.filename()) + ": " + systemErrorText(step), false;
     countDone();
-  }
+    return true;
+  }, error);
+  if (!failure.empty()) return failAndRemove(failure);
   if (error) return failAndRemove("Could not copy the install folder: " + systemErrorText(error));
-  for (const fs::path& relative : last) {
+  for (const ListedEntry& entry : last) {
     if (interruptRequested()) return failAndRemove(kMoveCancelled);
     std::error_code step;
-    copyOne(from / relative, to / relative, step);
-    if (step) return failAndRemove("Could not copy " + pathText(relative.filename()) + ": " + systemErrorText(step));
+    copyOne(entry, to / entry.path.lexically_relative(from), step);
+    if (step) return failAndRemove("Could not copy " + pathText(entry.path.filename()) + ": " + systemErrorText(step));
     countDone();
   }
   if (interruptRequested()) return failAndRemove(kMoveCancelled);
-  fs::remove(to / kUnfinishedMoveMarker, error);
-  if (error) return failAndRemove("Could not copy the install folder: " + systemErrorText(error));
+  if (!removePath(to / kUnfinishedMoveMarker, error))
+    return failAndRemove("Could not copy the install folder: " + systemErrorText(error));
 
   job.progress.exchange(1.0f);
   job.copied.exchange(true);

@@ -57,8 +57,9 @@ using FileCopy = std::function<bool(const std::filesystem::path& source, const s
                                     std::error_code& error)>;
 
 // The copy of the worker (steps after a failed rename): every entry below `from` is copied to the
-// same place below `to`, links as links; on any failure `to` is removed again and `from` is never
-// touched. While it runs `to` holds the unfinished-move marker (folder_rules.h), and the files that
+// same place below `to`, links as links; on any failure what the copy put into `to` is removed
+// again, and `to` itself only when the copy made it (a folder the player chose empty stays), while
+// `from` is never touched. Every failure carries the system's own error. While it runs `to` holds the unfinished-move marker (folder_rules.h), and the files that
 // make a folder an installation are copied last. Each file is copied to NAME.part beside its place
 // and renamed once whole, so no file under its own name is ever partial. A stop request
 // (platform/interrupt.h), looked at between entries, ends it with kMoveCancelled. The kill point

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/file_facts.h"
 #include "common/text.h"
+#include "platform/file_facts.h"
 
 namespace tovrik::launcher {
 namespace {

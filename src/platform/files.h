@@ -12,6 +12,41 @@
 
 namespace tovrik::launcher {
 
+// The form of a path that the system's file calls take at any length. On Windows an absolute path
+// longer than a folder's path may be (MAX_PATH less 12) becomes "\\?\C:\..." or
+// "\\?\UNC\server\share\..." (a relative one is made absolute first); every other path, and
+// every path on Linux, stays as it is. The functions of the platform layer use it themselves; it is
+// for the C library's streams. It is never for messages, nor for std::filesystem's questions
+// (exists, status, directory iteration): Windows' older C library refuses a '?' in a name there,
+// so they would fail on it. Ask file_facts.h and folder_listing.h instead.
+std::filesystem::path longPathForm(const std::filesystem::path& path);
+
+// Creates one folder (its parent must be there), with the system's real error on failure (also
+// when something of that name is already there).
+bool createFolder(const std::filesystem::path& folder, std::error_code& error);
+
+// Creates the folder and its missing parents; true when the folder is there afterwards, also when it
+// was before. `made`, when given, says whether this call created `folder` itself. On failure
+// `error` is the system's error for the first folder that could not be made (a drive that is not
+// there: "The system cannot find the path specified.").
+bool createFolders(const std::filesystem::path& folder, std::error_code& error, bool* made = nullptr);
+
+// Removes a file, a link (never what it leads to) or an empty folder; one that is not there counts
+// as removed. Windows: a read-only file is removed too.
+bool removePath(const std::filesystem::path& path, std::error_code& error);
+
+// Removes the folder with everything in it; links inside are removed, never followed. One that is
+// not there counts as removed. Goes on past an entry it cannot remove, and reports the first such
+// error.
+bool removeTree(const std::filesystem::path& path, std::error_code& error);
+
+// Removes everything inside the folder and leaves the folder itself, as removeTree does.
+bool emptyFolder(const std::filesystem::path& folder, std::error_code& error);
+
+// Makes `copy` a link to what the link `link` leads to: on Linux the same link text; on Windows a
+// junction for a local folder (no privilege needed), else a symbolic link to the resolved target.
+bool copyLink(const std::filesystem::path& link, const std::filesystem::path& copy, std::error_code& error);
+
 // Whether another process holds the file: runs it, maps it (a loaded library) or has it open.
 // False for a missing file. The launcher's own process does not count.
 bool isFileInUse(const std::filesystem::path& path);

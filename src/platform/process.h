@@ -82,6 +82,11 @@ enum class StreamMode {
   Capture,  // standard output only: read through ChildProcess::readOutput
 };
 
+// The longest folder a child can be started in (its current folder), in the characters the system
+// counts (UTF-16 units on Windows: MAX_PATH less the terminator and the backslash the system puts
+// after the folder, so 258); none where the system sets no such limit.
+std::optional<std::size_t> longestWorkingFolder();
+
 struct ChildOptions {
   std::filesystem::path program;        // run as given; the search path is not consulted
   std::vector<std::string> arguments;   // without the program itself

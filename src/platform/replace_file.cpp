@@ -1,8 +1,10 @@
 #include "platform/replace_file.h"
 
+#include <optional>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 
 namespace tovrik::launcher {
 
@@ -13,18 +15,15 @@ bool replaceFileWhole(const std::filesystem::path& target, std::string_view byte
   std::error_code reason;
   auto failed = [&](const std::filesystem::path& which, bool removePart) {
     std::error_code ignored;
-    if (removePart) std::filesystem::remove(part, ignored);
+    if (removePart) removePath(part, ignored);
     if (failedPath) *failedPath = which;
     if (error) *error = reason;
     return false;
   };
   // A folder, a named pipe or a device of the ".part" name was not made here: it is left alone.
-  std::error_code statusError;
-  const std::filesystem::file_status found = std::filesystem::symlink_status(part, statusError);
-  if (std::filesystem::exists(found) && !std::filesystem::is_regular_file(found) &&
-      !std::filesystem::is_symlink(found)) {
-    reason = std::make_error_code(std::filesystem::is_directory(found) ? std::errc::is_a_directory
-                                                                         : std::errc::file_exists);
+  const std::optional<ListedEntry> found = lookUpEntry(part);
+  if (found && !found->regularFile && !found->link) {
+    reason = std::make_error_code(found->folder ? std::errc::is_a_directory : std::errc::file_exists);
     return failed(part, false);
   }
   if (!writeWholeFile(part, bytes, reason)) return failed(part, true);

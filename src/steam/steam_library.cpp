@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "common/file_facts.h"
 #include "common/status.h"
 #include "common/text.h"
 #include "platform/environment.h"
+#include "platform/file_facts.h"
 #include "platform/files.h"
 #include "platform/self.h"
 #include "platform/steam_host.h"

@@ -101,9 +101,9 @@ std::uint64_t bytesBelow(const fs::path& folder) {
   return bytes;
 }
 
-void emptyFolder(const fs::path& folder) {
+void removeUnpacked(const fs::path& folder) {
   std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  removeTree(folder, ignored);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ fs::path updateFolder() {
 
 void removeUpdateFolder() {
   const fs::path folder = updateFolder();
-  if (!folder.empty()) emptyFolder(folder);
+  if (!folder.empty()) removeUnpacked(folder);
 }
 
 bool isZipName(const fs::path& path) {
@@ -252,9 +252,8 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
   const fs::path folder = updateFolder();
   if (folder.empty())
     return fail(message, "The launcher couldn't make its folder for the update: there is no private cache folder.");
-  emptyFolder(folder);
-  fs::create_directories(folder, error);
-  if (error)
+  removeUnpacked(folder);
+  if (!createFolders(folder, error))
     return fail(message, "The launcher couldn't make its folder for the update (" + pathText(folder) +
                              "): " + withoutFullStop(systemErrorText(error)) + ".");
   // The listing's sizes are what the unpacking may write. An archive that holds more than its
@@ -269,7 +268,7 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
   // The folder is measured once more: tar may write an entry whole before it finds it too long.
   const bool overgrown = bytesBelow(folder) > summary.unpackedBytes;
   if (!extracted || overgrown) {
-    emptyFolder(folder);
+    removeUnpacked(folder);
     if (overgrown || extractError == holdsMore)
       return fail(message,
                   "The download couldn't be extracted: " + holdsMore + ". Download it again from " + host + ".");
@@ -278,7 +277,7 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
   }
 
   if (!checkUnpackedTree(folder, message)) {
-    emptyFolder(folder);
+    removeUnpacked(folder);
     return false;
   }
 
@@ -309,7 +308,7 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
       return true;
     }
   }
-  emptyFolder(folder);
+  removeUnpacked(folder);
   return fail(message, "That file has no Project Vantrel launcher in it: choose the Project Vantrel download itself.");
 }
 

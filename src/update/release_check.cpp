@@ -108,7 +108,7 @@ void removeStalePartFiles(const fs::path& destination) {
     const auto changed = fs::last_write_time(entry.path(), timeError);
     if (timeError || now - changed < kStaleAfter) continue;
     std::error_code ignored;
-    fs::remove(entry.path(), ignored);
+    removePath(entry.path(), ignored);
   }
 }
 
@@ -210,7 +210,7 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
 
   std::error_code ignored;
   if (*code != 0) {
-    fs::remove(part, ignored);
+    removePath(part, ignored);
     if (*code == kCurlFileTooLarge) return fail(error, kReleaseFileTooLarge);
     return fail(error, "curl exit " + std::to_string(*code));
   }
@@ -219,18 +219,18 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
   const bool regular = fs::is_regular_file(fs::symlink_status(part, sizeError));
   const uintmax_t size = regular ? fs::file_size(part, sizeError) : 0;
   if (!regular || sizeError) {
-    fs::remove(part, ignored);
+    removePath(part, ignored);
     return fail(error, "the release file could not be read (" +
                            (regular ? systemErrorText(sizeError) : fileReadReason(FileRead::NotAFile, {})) + ")");
   }
   if (size > kMaxReleaseFileBytes) {
-    fs::remove(part, ignored);
+    removePath(part, ignored);
     return fail(error, kReleaseFileTooLarge);
   }
   std::error_code renameError;
   renamePath(part, destination, renameError);
   if (renameError) {
-    fs::remove(part, ignored);
+    removePath(part, ignored);
     return fail(error, systemErrorText(renameError));
   }
   return true;
@@ -276,13 +276,13 @@ bool fetchRelease(ReleaseInfo& info, std::string& error) {
   if (cache.empty()) return fail(error, "There is no private cache folder to download the release file into.");
   const fs::path destination = cache / "latest.json";
   std::error_code ignored;
-  fs::remove(destination, ignored);
+  removePath(destination, ignored);
   if (!downloadWithCurl(updateUrl(), destination, error)) return false;
   // Read without ever waiting: whatever stands at the name now must be the regular file curl wrote.
   std::string text;
   std::error_code readError;
   const FileRead read = readRegularFile(destination, text, readError, kMaxReleaseFileBytes);
-  fs::remove(destination, ignored);
+  removePath(destination, ignored);
   if (read == FileRead::TooLarge) return fail(error, kReleaseFileTooLarge);
   if (read != FileRead::Read) {
     const std::string reason = fileReadReason(read, readError, kMaxReleaseFileBytes);

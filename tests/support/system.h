@@ -68,6 +68,11 @@ class UncopyableEntry {
   std::intptr_t handle_ = -1;
 };
 
+// The error a copy of an UncopyableEntry meets, as the C library's code whose system words it has:
+// a file held without sharing is a sharing violation on Windows (EBUSY's match); a named pipe is
+// refused as no file on Linux (ENOTSUP).
+std::errc uncopyableEntryError();
+
 // A locale whose decimal separator is a comma, for readers that must not follow the user's locale:
 // `name` is what setlocale takes while `environment` is set (Linux: LOCPATH naming the folder in
 // `scratch` where localedef made it; Windows has its own German locale). An empty name says in
@@ -98,6 +103,30 @@ UnprivilegedRun rerunUnprivileged(const std::string& testName);
 
 // Whether this run is such a rerun.
 bool runningUnprivileged();
+
+// Takes away the right to add entries to an existing folder for as long as the object lives, the
+// way a player's folder refuses the launcher: on Linux its write permission is taken (which binds
+// only an unprivileged user: see rerunUnprivileged); under Wine the folder is made immutable on the
+// Unix side (chattr +i, which binds root too, and which Wine reports as "access denied"). `holds()`
+// says whether a new entry is refused now, `why()` why not.
+class FolderWithoutWriting {
+ public:
+  explicit FolderWithoutWriting(const std::filesystem::path& folder);
+  ~FolderWithoutWriting();
+  FolderWithoutWriting(const FolderWithoutWriting&) = delete;
+  FolderWithoutWriting& operator=(const FolderWithoutWriting&) = delete;
+  bool holds() const { return holds_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool holds_ = false;
+  std::string why_;
+};
+
+// A folder on a drive that is not there (a drive letter no drive has, as when a USB drive that was
+// chosen is unplugged); empty where the system has no drive letters.
+std::filesystem::path folderOnAMissingDrive();
 
 // Whether a message box needs a display to show (Linux: SDL's boxes draw on X11 or Wayland; a
 // Windows program can always show one).

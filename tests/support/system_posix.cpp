@@ -60,6 +60,8 @@ UncopyableEntry::UncopyableEntry(const std::filesystem::path& path) : made_(::mk
 
 UncopyableEntry::~UncopyableEntry() = default;
 
+std::errc uncopyableEntryError() { return std::errc::not_supported; }
+
 void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_time_type time) {
   std::filesystem::last_write_time(path, time);
 }
@@ -169,6 +171,25 @@ UnprivilegedRun rerunUnprivileged(const std::string& testName) {
   run.passed = result.exitCode == 0 && result.out.find("[  PASSED  ] 1 test") != std::string::npos;
   return run;
 }
+
+FolderWithoutWriting::FolderWithoutWriting(const std::filesystem::path& folder) : folder_(folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, error);
+  const fs::path probe = folder / ".write-probe";
+  holds_ = !error && !fs::create_directory(probe, error);
+  if (!holds_) {
+    fs::remove(probe, error);
+    why_ = "this user adds entries to folders without write permission (root): see rerunUnprivileged";
+  }
+}
+
+FolderWithoutWriting::~FolderWithoutWriting() {
+  std::error_code error;
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
+}
+
+std::filesystem::path folderOnAMissingDrive() { return {}; }
 
 bool runningUnprivileged() {
   const char* value = std::getenv("VANTREL_TEST_UNPRIVILEGED");

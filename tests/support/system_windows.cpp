@@ -126,6 +126,8 @@ UncopyableEntry::~UncopyableEntry() {
   if (made_) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
+std::errc uncopyableEntryError() { return std::errc::device_or_resource_busy; }
+
 void setModifiedTime(const std::filesystem::path& path, std::filesystem::file_time_type time) {
   // FILETIME counts 100 ns steps from 1601; the system clock's epoch is 1970.
   const auto sinceUnixEpoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
@@ -306,7 +308,73 @@ std::string unixPathUnderWine(const std::filesystem::path& path) {
   return result;
 }
 
+// Starts a program of Wine's Unix side (given by its Unix path) with the command line's arguments;
+// false outside Wine. Wine's handle of a Unix process cannot be waited for: callers look for its
+// effect.
+bool startUnixProgram(const char* unixProgram, const std::wstring& arguments) {
+  const std::wstring program = windowsPathUnderWine(unixProgram);
+  if (program.empty()) return false;
+  std::wstring commandLine = std::filesystem::path(program).filename().wstring() + L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+    return false;
+  ::CloseHandle(started.hProcess);
+  ::CloseHandle(started.hThread);
+  return true;
+}
+
+// Whether a new folder can be made in `folder` now (the probe is removed again).
+bool canAddTo(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = folder / L".write-probe";
+  if (!::CreateDirectoryW(probe.c_str(), nullptr)) return false;
+  ::RemoveDirectoryW(probe.c_str());
+  return true;
+}
+
+// Waits up to ten seconds for `folder` to refuse new entries (or to take them again).
+bool waitUntilRefusing(const std::filesystem::path& folder, bool refusing) {
+  for (int waited = 0; waited < 10000; waited += 20) {
+    if (canAddTo(folder) != refusing) return true;
+    ::Sleep(20);
+  }
+  return false;
+}
+
 }  // namespace
+
+FolderWithoutWriting::FolderWithoutWriting(const std::filesystem::path& folder) : folder_(folder) {
+  const std::string unixFolder = unixPathUnderWine(folder);
+  if (unixFolder.empty()) {
+    why_ = "taking the right to write away needs Wine's Unix side here";
+    return;
+  }
+  const std::wstring arguments = L"+i \"" + launcher::windows::widenReplacing(unixFolder) + L"\"";
+  if (!startUnixProgram("/usr/bin/chattr", arguments)) {
+    why_ = "/usr/bin/chattr could not be started";
+    return;
+  }
+  holds_ = waitUntilRefusing(folder, true);
+  if (!holds_) why_ = "chattr +i did not make the folder refuse new entries (no such file system attribute here?)";
+}
+
+FolderWithoutWriting::~FolderWithoutWriting() {
+  if (!holds_) return;
+  const std::wstring arguments = L"-i \"" + launcher::windows::widenReplacing(unixPathUnderWine(folder_)) + L"\"";
+  if (startUnixProgram("/usr/bin/chattr", arguments)) waitUntilRefusing(folder_, false);
+}
+
+std::filesystem::path folderOnAMissingDrive() {
+  const DWORD present = ::GetLogicalDrives();
+  for (wchar_t letter = L'Z'; letter >= L'D'; --letter) {
+    if ((present & (1u << (letter - L'A'))) != 0) continue;
+    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+    return std::filesystem::path(root) / L"Games" / L"Project Vantrel";
+  }
+  return {};
+}
 
 bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::path& target, std::string& whyNot) {
   DWORD failure = 0;
@@ -314,23 +382,16 @@ bool makeFolderLink(const std::filesystem::path& link, const std::filesystem::pa
   // Wine runs Unix programs that CreateProcess is given by their Unix path.
   const std::string unixLink = unixPathUnderWine(link);
   const std::string unixTarget = unixPathUnderWine(target);
-  std::wstring linkProgram = windowsPathUnderWine("/bin/ln");
-  if (unixLink.empty() || unixTarget.empty() || linkProgram.empty()) {
+  if (unixLink.empty() || unixTarget.empty() || windowsPathUnderWine("/bin/ln").empty()) {
     whyNot = "no junction could be made (error " + std::to_string(failure) + ")";
     return false;
   }
-  std::wstring commandLine = L"ln -s \"" + launcher::windows::widenReplacing(unixTarget) + L"\" \"" +
-                             launcher::windows::widenReplacing(unixLink) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(linkProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+  if (!startUnixProgram("/bin/ln", L"-s \"" + launcher::windows::widenReplacing(unixTarget) + L"\" \"" +
+                                       launcher::windows::widenReplacing(unixLink) + L"\"")) {
     whyNot = "neither a junction (error " + std::to_string(failure) + ") nor a Unix link could be made";
     return false;
   }
-  ::CloseHandle(started.hProcess);
-  ::CloseHandle(started.hThread);
-  // Wine's handle of a Unix process cannot be waited for: the link is looked for until it is there.
+  // The link is looked for until it is there.
   for (int waited = 0; waited < 10000; waited += 20) {
     const DWORD attributes = ::GetFileAttributesW(link.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;

@@ -66,6 +66,41 @@ bool descriptorsHold(const std::string& fdFolder, const FileIdentity& target) {
 
 }  // namespace
 
+std::filesystem::path longPathForm(const std::filesystem::path& path) { return path; }
+
+bool isRegularFile(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
+bool createFolder(const std::filesystem::path& folder, std::error_code& error) {
+  error.clear();
+  if (::mkdir(folder.c_str(), 0777) == 0) return true;
+  return error = std::error_code(errno, std::generic_category()), false;
+}
+
+bool removePath(const std::filesystem::path& path, std::error_code& error) {
+  error.clear();
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0) {
+    if (errno == ENOENT) return true;
+    return error = std::error_code(errno, std::generic_category()), false;
+  }
+  if ((S_ISDIR(facts.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0 || errno == ENOENT) return true;
+  return error = std::error_code(errno, std::generic_category()), false;
+}
+
+bool copyLink(const std::filesystem::path& link, const std::filesystem::path& copy, std::error_code& error) {
+  error.clear();
+  std::filesystem::copy_symlink(link, copy, error);
+  return !error;
+}
+
 bool isFileInUse(const std::filesystem::path& path) {
   FileIdentity target;
   if (!identityOf(path.string(), target)) return false;

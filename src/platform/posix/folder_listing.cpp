@@ -58,6 +58,17 @@ bool listFolder(const fs::path& folder, const std::function<bool(const ListedEnt
   return true;
 }
 
+bool listFolder(const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit, std::error_code& error) {
+  error.clear();
+  fs::directory_iterator it(folder, error);
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    const fs::file_status status = it->symlink_status(error);
+    if (error) return false;
+    if (!visit(describe(it->path(), status))) return true;
+  }
+  return !error;
+}
+
 std::vector<LocalDrive> localDrives() {
   std::vector<LocalDrive> drives;
   std::string user = environmentValue("USER");

@@ -219,6 +219,8 @@ int forkChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t& 
 
 }  // namespace
 
+std::optional<std::size_t> longestWorkingFolder() { return std::nullopt; }
+
 int exitCodeFromStatus(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);

@@ -10,6 +10,7 @@
 
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/files.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/system_error.h"
 
@@ -40,7 +41,7 @@ std::string shortcutFileName() { return "project-vantrel.desktop"; }
 
 bool writeShortcutFile(const fs::path& link, const fs::path& launcher, bool onDesktop, std::string& error) {
   std::error_code ignored;
-  fs::create_directories(link.parent_path(), ignored);
+  createFolders(link.parent_path(), ignored);
   std::string text;
   if (!posix::desktopEntryText(launcher, fs::path(), text))
     return fail(error, "A shortcut can't name the launcher at " + pathText(launcher) +

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/files.h"
 #include "platform/windows/folder_listing_rules.h"
 #include "platform/windows/wide.h"
 
@@ -87,30 +88,59 @@ std::optional<ListedEntry> lookUpEntry(const fs::path& path) {
   const QuietDriveErrors quiet;
   std::wstring name = path.wstring();
   while (name.size() > 3 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
+  name = longPathForm(name).native();
   WIN32_FIND_DATAW found{};
   const FindHandle search(::FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
   if (search) return describe(path, found.dwFileAttributes, found.dwReserved0, true, sizeOf(found));
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(longPathForm(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return describe(path, attributes, 0, false, 0);
 }
 
-bool listFolder(const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit) {
+namespace {
+
+// The listing; `opened` says whether the folder could be listed at all (a listing that broke off
+// later has visited what it found).
+bool listEntries(const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit, std::error_code& error,
+                 bool& opened) {
+  error.clear();
+  opened = false;
   const QuietDriveErrors quiet;
-  const std::wstring pattern = (folder / L"*").wstring();
+  const std::wstring pattern = longPathForm(folder / L"*").native();
   WIN32_FIND_DATAW found{};
   const FindHandle search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                              nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  // A drive's empty root has not even "." and "..": nothing found is an empty folder.
-  if (!search) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (!search) {
+    const DWORD reason = ::GetLastError();
+    // A drive's empty root has not even "." and "..": nothing found is an empty folder.
+    if (reason == ERROR_FILE_NOT_FOUND) return opened = true;
+    return error = std::error_code(static_cast<int>(reason), std::system_category()), false;
+  }
+  opened = true;
   do {
     const std::wstring_view entryName(found.cFileName);
     if (entryName == L"." || entryName == L"..") continue;
     if (!visit(describe(folder / found.cFileName, found.dwFileAttributes, found.dwReserved0, true, sizeOf(found)))) {
-      break;
+      return true;
     }
   } while (::FindNextFileW(search.get(), &found));
-  return true;
+  const DWORD reason = ::GetLastError();
+  if (reason == ERROR_NO_MORE_FILES) return true;
+  return error = std::error_code(static_cast<int>(reason), std::system_category()), false;
+}
+
+}  // namespace
+
+bool listFolder(const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit, std::error_code& error) {
+  bool opened = false;
+  return listEntries(folder, visit, error, opened);
+}
+
+bool listFolder(const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit) {
+  std::error_code error;
+  bool opened = false;
+  listEntries(folder, visit, error, opened);
+  return opened;
 }
 
 std::vector<LocalDrive> localDrives() {

@@ -389,6 +389,8 @@ void ChildProcess::kill() {
   if (running()) ::TerminateProcess(state_->process.get(), 1);
 }
 
+std::optional<std::size_t> longestWorkingFolder() { return MAX_PATH - 2; }
+
 int exitCodeFromStatus(int waitStatus) { return waitStatus; }
 
 std::filesystem::path findProgram(const std::string& name) {

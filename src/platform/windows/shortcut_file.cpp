@@ -12,6 +12,7 @@
 
 #include "common/status.h"
 #include "common/text.h"
+#include "platform/files.h"
 #include "platform/windows/owned.h"
 
 namespace tovrik::launcher {
@@ -57,7 +58,7 @@ bool writeShortcutFile(const fs::path& link, const fs::path& launcher, bool /*on
   const ComScope com;
   if (!com.usable()) return fail(error, "Windows' shell objects aren't available to make a shortcut.");
   std::error_code ignored;
-  fs::create_directories(link.parent_path(), ignored);
+  createFolders(link.parent_path(), ignored);
 
   HRESULT result = S_OK;
   const windows::ComPtr<IShellLinkW> shellLink = makeShellLink(result);

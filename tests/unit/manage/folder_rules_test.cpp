@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/text.h"
 #include "manage/folder_rules.h"
 #include "platform/self.h"
+#include "platform/system_error.h"
 #include "support/process_ids.h"
 #include "support/temp_folder.h"
 
@@ -251,6 +253,65 @@ TEST_F(AbandonedWork, AMoveReplacesAnAbandonedCopyInsteadOfLandingInsideIt) {
   copyBy(parent / "Project Vantrel", std::to_string(sleeping.id()) + "\n");
   EXPECT_EQ(moved(current, parent.string()),
             "error: That folder already has a \"Project Vantrel\" folder in it. Choose another one.");
+}
+
+// A move's copy that was stopped goes; the folder itself only when the move made it (a folder the
+// player chose empty stays, emptied), and a copy that still goes on is not touched.
+TEST_F(AbandonedWork, AnAbandonedCopyGoesButNotThePlayersFolder) {
+  const struct {
+    const char* what;
+    std::string marker;
+    bool removed;
+    bool folderStays;
+  } cases[] = {
+      {"made by the move", std::to_string(ended) + "\nmade\n", true, false},
+      {"the player's empty folder", std::to_string(ended) + "\n", true, true},
+      {"still going", std::to_string(sleeping.id()) + "\nmade\n", false, true},
+  };
+  for (const auto& c : cases) {
+    const auto copy = folder / c.what;
+    copyBy(copy, c.marker);
+    EXPECT_EQ(isAbandonedMove(copy), c.removed) << c.what;
+    std::error_code error;
+    EXPECT_EQ(removeAbandonedMove(copy, error), c.removed) << c.what << ": " << error.message();
+    EXPECT_EQ(std::filesystem::exists(copy), c.folderStays) << c.what;
+    EXPECT_EQ(std::filesystem::exists(copy / "corvel.exe"), !c.removed) << c.what;
+    if (c.removed && c.folderStays) {
+      EXPECT_TRUE(std::filesystem::is_empty(copy)) << c.what;
+    }
+  }
+}
+
+// The game starts with the install folder as its current folder: a folder longer than the system
+// allows one is refused, measured as Windows counts (UTF-16 units, without the closing separator).
+TEST(FolderRules, AFolderTooLongToStartTheGameInIsRefused) {
+  TempFolder root;
+  const std::string base = pathText(root.path());
+  const std::size_t limit = base.size() + 40;
+  const auto name = [&](std::size_t length, const std::string& ending = "") {
+    return root.path() / pathFromText(std::string(length - base.size() - 1 - (ending.empty() ? 0 : 1), 'f') + ending);
+  };
+  const std::string refused = " characters long; the game can only start from a folder of at most " +
+                              std::to_string(limit) + " characters on " + systemName() + ". Choose a shorter folder.";
+  const struct {
+    const char* what;
+    std::filesystem::path folder;
+    std::optional<std::size_t> limit;
+    std::string error;
+  } cases[] = {
+      {"at the limit", name(limit), limit, ""},
+      {"one character more", name(limit + 1), limit, "That folder is " + std::to_string(limit + 1) + refused},
+      {"a closing separator is not counted", name(limit) / "", limit, ""},
+      {"a letter of two bytes counts once", name(limit, "\xC3\xA9"), limit, ""},
+      {"a letter beyond U+FFFF counts twice", name(limit, "\xF0\x9F\x8E\xAE"), limit,
+       "That folder is " + std::to_string(limit + 1) + refused},
+      {"no limit on this system", name(limit + 100), std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(checkStartFolder(c.folder, c.limit, error), c.error.empty()) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
 }
 
 TEST(FolderRules, JoinQuotedNames) {

@@ -10,6 +10,7 @@
 #include "manage/move_install.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/self.h"
@@ -115,8 +116,10 @@ TEST(MoveInstall, FailuresBeforeTheCopyNameTheirStep) {
   MoveJob missing;
   copyInstallFolder(missing, root / "no-such-install", root / "new");
   EXPECT_EQ(missing.state.load(), MoveJob::Failed);
-  EXPECT_EQ(missing.errorText(), "Could not read the install folder: " +
-                                     systemErrorText(std::make_error_code(std::errc::no_such_file_or_directory)));
+  // The system's own answer for a folder that is not there (Windows: the path is not found).
+  std::error_code notThere;
+  EXPECT_FALSE(listFolder(root / "no-such-install", [](const ListedEntry&) { return true; }, notThere));
+  EXPECT_EQ(missing.errorText(), "Could not read the install folder: " + systemErrorText(notThere));
   EXPECT_FALSE(fs::exists(root / "new"));
 
   makeInstall(root / "old");
