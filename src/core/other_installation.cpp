@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_facts.h"
+#include "platform/file_facts.h"
 #include "common/text.h"
 #include "install/install_layout.h"
 #include "platform/files.h"
