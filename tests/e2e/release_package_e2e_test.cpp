@@ -74,7 +74,10 @@ TEST_F(ReleasePackage, TheReleaseFolderHoldsWhatAnInstallCopiesAndTheSha256Names
     EXPECT_FALSE(debugSections(*built).empty()) << program << " of the development build";
     EXPECT_EQ(debugSections(*packed), std::vector<std::string>{}) << program;
   }
+#ifndef __SANITIZE_ADDRESS__
+  // (A sanitizer's instrumented build is larger by design; its package says nothing of a release's.)
   EXPECT_LT(files.at("corvel-launcher.exe").size(), 8'000'000u);
+#endif
   for (const char* placeholder : {"LICENSES/README.txt", "openvr_api.dll", "vr/actions.json"})
     EXPECT_TRUE(contains(files.at(placeholder), "Development placeholder")) << placeholder;
 
