@@ -62,7 +62,11 @@ for kind in "${kinds[@]}"; do
     # own mutexes as raced (destroyed by the window's thread after a rasterising thread locked
     # them). With no rasterising threads Mesa draws on the calling thread, and every thread left
     # is one the project starts or one whose locks the sanitizer sees.
-    run_env=(LP_NUM_THREADS=0)
+    # Mesa's shader cache writes on a queue thread of its own whose barrier the sanitizer sees only
+    # half of (the same blindness); the cache is of no use to a test run, so it is turned off, and a
+    # rule by library name covers whatever the driver still does on its own threads.
+    run_env=(LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true MESA_GLSL_CACHE_DISABLE=true)
+    export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/scripts/sanitizer/threads.supp:print_suppressions=1"
   fi
   (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 "${run_env[@]}" \
      ctest --output-on-failure -j2 --timeout 1800 "${filter[@]}") || status=1
