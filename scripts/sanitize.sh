@@ -27,6 +27,9 @@ for kind in "${kinds[@]}"; do
   reports=$root/$build/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
+  # Some tests run a child as an unprivileged user (what root may do, nobody else may): its report
+  # must reach the folder too, or the sanitizer ends that child for want of a place to write.
+  chmod 1777 "$reports"
   # exitcode: a program that a finding ends is not taken for one that failed as a test expects.
   common="log_path=$reports/report:exitcode=86:print_stacktrace=1"
   export ASAN_OPTIONS="$common:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
