@@ -159,6 +159,12 @@ UnprivilegedRun rerunUnprivileged(const std::string& testName) {
   request.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
                        std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + testName};
   request.environment = {{"VANTREL_TEST_UNPRIVILEGED", "1"}, {"TMPDIR", "/tmp"}};
+  // A sanitizer's report folder may lie where that user cannot write (under root's home): the
+  // rerun writes what its sanitizer finds to its own error output, which the failure shows.
+  for (const char* options : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(options); value && *value)
+      request.environment[options] = std::string(value) + ":log_path=stderr";
+  }
   request.workingFolder = "/";
   request.timeoutSeconds = 120;
   const RunResult result = runProgram(request);
