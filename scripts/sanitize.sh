@@ -12,6 +12,14 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 status=0
+# Some tests rerun a child as an unprivileged user: the sanitizers' rule files go where that user
+# can read them, since a checkout under a private home folder (/root) is out of its reach and a
+# sanitizer that cannot read its rules ends the child.
+rules=$(mktemp -d /tmp/vantrel-sanitizer-rules.XXXXXX)
+trap 'rm -rf "$rules"' EXIT
+cp scripts/sanitizer/leaks.supp scripts/sanitizer/threads.supp "$rules/"
+chmod 755 "$rules"
+chmod 644 "$rules"/*.supp
 for kind in "${kinds[@]}"; do
   case "$kind" in
     address) build=build-asan ;;
@@ -34,7 +42,7 @@ for kind in "${kinds[@]}"; do
   common="log_path=$reports/report:exitcode=86:print_stacktrace=1"
   export ASAN_OPTIONS="$common:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
   export UBSAN_OPTIONS="$common:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer/leaks.supp:print_suppressions=1"
+  export LSAN_OPTIONS="suppressions=$rules/leaks.supp:print_suppressions=1"
   export TSAN_OPTIONS="$common:halt_on_error=1:second_deadlock_stack=1"
   # The thread run takes the tests of the code that runs threads: the ctest label `threaded`, which
   # the build gives from the sources (tests/labels.cmake).
@@ -69,7 +77,7 @@ for kind in "${kinds[@]}"; do
     # half of (the same blindness); the cache is of no use to a test run, so it is turned off, and a
     # rule by library name covers whatever the driver still does on its own threads.
     run_env=(LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true MESA_GLSL_CACHE_DISABLE=true)
-    export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/scripts/sanitizer/threads.supp:print_suppressions=1"
+    export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$rules/threads.supp:print_suppressions=1"
   fi
   (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 "${run_env[@]}" \
      ctest --output-on-failure -j2 --timeout 1800 "${filter[@]}") || status=1
