@@ -422,7 +422,7 @@ class InstallRun {
     const std::string message =
         "To play, open corvel-launcher in " + pathForMessage(installFolder_) + " (to play in VR, start SteamVR first).";
     if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "install") {
-      std::cout << "install: done; would open " << pathForMessage(installFolder_ / "corvel-launcher.exe") << "\n";
+      std::cout << "install: done; would open " << pathText(installFolder_ / "corvel-launcher.exe") << "\n";
       std::cout.flush();
       return;
     }

@@ -217,7 +217,7 @@ void finishMoveInstall(const MoveJob& job, const fs::path& from, const fs::path&
   moveShortcuts(from / launcherFileName, newLauncher);
   const bool copied = job.copied.load();
   if (byTest) {
-    std::printf("move: done (%s); would open %s\n", copied ? "copied" : "renamed", pathForMessage(newLauncher).c_str());
+    std::printf("move: done (%s); would open %s\n", copied ? "copied" : "renamed", pathText(newLauncher).c_str());
     std::fflush(stdout);
     exitProcess(5);
   }

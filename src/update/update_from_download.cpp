@@ -268,7 +268,7 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
     }
     if (answer != 0) return 0;
     if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "update") {
-      std::printf("update: installed; would restart %s\n", pathForMessage(newLauncher).c_str());
+      std::printf("update: installed; would restart %s\n", pathText(newLauncher).c_str());
       std::fflush(stdout);
       return 0;
     }
