@@ -4,6 +4,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "common/status.h"
 #include "common/utf.h"
@@ -54,9 +55,31 @@ bool exactPathText(const fs::path& path, std::string& text, std::string& error) 
 
 fs::path pathFromText(std::string_view text) { return nativePath<fs::path::string_type>(text); }
 
+std::string shortenedInMiddle(std::string_view text, std::size_t limit) {
+  // Where each character starts: a UTF-8 continuation byte belongs to the character before it.
+  std::vector<std::size_t> starts;
+  starts.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80 || starts.empty()) starts.push_back(i);
+  }
+  if (starts.size() <= limit) return std::string(text);
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // one character of the limit
+  if (limit == 0) return {};
+  const std::size_t kept = limit - 1;
+  const std::size_t head = (kept + 1) / 2;  // the start tells where: it gets the odd character
+  const std::size_t tail = kept - head;
+  std::string shortened(text.substr(0, starts[head]));
+  shortened += kEllipsis;
+  if (tail > 0) shortened += text.substr(starts[starts.size() - tail]);
+  return shortened;
+}
+
+std::string pathForMessage(const fs::path& path) { return shortenedInMiddle(pathText(path)); }
+
 std::string quotedPath(const std::filesystem::path& path) {
   std::string quoted = "\"";
-  for (char c : pathText(path)) {
+  for (char c : pathForMessage(path)) {
     if (c == '\\' || c == '"') quoted += '\\';
     quoted += c;
   }

@@ -2,6 +2,7 @@
 // lines, trimming and case.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,8 +26,21 @@ bool exactPathText(const std::filesystem::path& path, std::string& text, std::st
 // names no file exactly); on Linux the bytes are the name as they are.
 std::filesystem::path pathFromText(std::string_view text);
 
+// How many characters of a path a message shows: a longer one is shortened in its middle, so that
+// a line about a deeply nested file stays readable and the reason that follows it stays in view.
+inline constexpr std::size_t kMessagePathLimit = 200;
+
+// The text cut to at most `limit` characters (UTF-8 code points; a byte that starts none counts as
+// one) by dropping its middle for "…": the start and the end, which tell where and what, stay.
+// Never splits a character. A text within the limit is given back as it is.
+std::string shortenedInMiddle(std::string_view text, std::size_t limit = kMessagePathLimit);
+
+// The shown form of a path in a message: pathText shortened in its middle beyond
+// kMessagePathLimit characters. Never for text that is to name the file again.
+std::string pathForMessage(const std::filesystem::path& path);
+
 // The quoted form of console lines: the path between double quotes, with a backslash put before
-// every backslash and every double quote inside it.
+// every backslash and every double quote inside it; shortened in its middle as pathForMessage is.
 std::string quotedPath(const std::filesystem::path& path);
 
 // The text with blanks, tabs, carriage returns and line feeds removed at both ends.

@@ -37,7 +37,7 @@ void launchGame(const std::filesystem::path& gameFolder, const std::filesystem::
   const std::filesystem::path program = std::filesystem::absolute(gameExecutable, pathError);
   std::error_code folderError;
   std::filesystem::current_path(gameFolder, folderError);
-  if (folderError) failLaunch("The game's folder could not be opened: " + pathText(gameFolder), systemCode(folderError),
+  if (folderError) failLaunch("The game's folder could not be opened: " + pathForMessage(gameFolder), systemCode(folderError),
              pathText(gameFolder.filename()));
 
   // The game shares the launcher's standard streams, so a script that started the launcher sees
@@ -54,7 +54,7 @@ void launchGame(const std::filesystem::path& gameFolder, const std::filesystem::
   std::string error;
   int startError = 0;
   if (!game.start(options, error, &startError)) {
-    failLaunch("The game could not be started: " + pathText(gameExecutable), startError,
+    failLaunch("The game could not be started: " + pathForMessage(gameExecutable), startError,
                pathText(gameExecutable.filename()));
   }
   exitProcess(game.wait());

@@ -172,7 +172,7 @@ class InstallRun {
       return end(1);
     }
     const fs::path defaultFolder = defaultInstallFolder();
-    const std::string answer = promptLine("Install folder [" + pathText(defaultFolder) + "]: ");
+    const std::string answer = promptLine("Install folder [" + pathForMessage(defaultFolder) + "]: ");
     installFolder_ = answer.empty() ? defaultFolder : pathFromText(answer);
     return Next::GoOn;
   }
@@ -361,7 +361,7 @@ class InstallRun {
   Next finish() {
     if (ui_) ui_->progress(100, "Installing the launcher and game", "Finishing");
     std::string error;
-    if (!installLauncherAndGame(launcherFolder_, installFolder_, error)) return failed(error);
+    if (!installLauncherAndGame(launcherFolder_, installFolder_, error, &finished_)) return failed(error);
     clearInterrupt();  // a close during the finishing step came too late to stop anything
     return Next::GoOn;
   }
@@ -375,7 +375,9 @@ class InstallRun {
       const std::string hint = isSteamOS()
                                    ? addToSteamAtInstall(installFolder_)
                                    : "To start it from Steam or SteamVR's library, press Add to Steam in its launcher.";
-      ui_->setNote(ui_->note.empty() ? hint : ui_->note + "\n\n" + hint);
+      std::string note = ui_->note;
+      if (!justInstalled) note = note.empty() ? reinstallSummary() : reinstallSummary() + "\n\n" + note;
+      ui_->setNote(note.empty() ? hint : note + "\n\n" + hint);
       ui_->offeredShortcuts = shortcutChoices();
       ui_->shortcutsAccepted = false;
       ui_->showComplete(pathText(installFolder_), !options_.extractOnly);
@@ -386,6 +388,9 @@ class InstallRun {
       }
     } else if (justInstalled) {
       std::cout << "Installed in: " << quotedPath(installFolder_) << "\n";
+      std::cout.flush();
+    } else if (!playNow_) {
+      std::cout << reinstallSummary() << "\n";
       std::cout.flush();
     }
     if (options_.extractOnly) return end(0);
@@ -403,12 +408,19 @@ class InstallRun {
     return end(0);
   }
 
+  // What an install over a finished installation did: its data was kept (the disc image was not
+  // read) and only the launcher, the game and their files were brought up to this package's.
+  std::string reinstallSummary() const {
+    return "Already installed in " + quotedPath(installFolder_) +
+           ": the game data there was kept and the disc image was not read. " + describeFinish(finished_);
+  }
+
   // Hands over to the new installation's launcher, or says where it is.
   void handOver() {
     const bool hadInterface = ui_ != nullptr;
     ui_.reset();
     const std::string message =
-        "To play, open corvel-launcher in " + pathText(installFolder_) + " (to play in VR, start SteamVR first).";
+        "To play, open corvel-launcher in " + pathForMessage(installFolder_) + " (to play in VR, start SteamVR first).";
     if (environmentValue("CORVEL_LAUNCHER_TEST_PRESS") == "install") {
       std::cout << "install: done; would open " << pathText(installFolder_ / "corvel-launcher.exe") << "\n";
       std::cout.flush();
@@ -432,6 +444,7 @@ class InstallRun {
   fs::path discImage_;
   fs::path installFolder_;
   fs::path converter_;
+  FinishReport finished_;
   TemporaryConversion conversion_;
   std::optional<InterruptScope> stoppable_;
   int exitCode_ = 0;

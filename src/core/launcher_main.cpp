@@ -1,6 +1,7 @@
 #include "core/launcher_main.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/self.h"
 #include "platform/shell.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 
@@ -52,7 +54,10 @@ int runWithLastResort(const std::function<int()>& body, std::ostream& errors) {
   try {
     return body();
   } catch (const std::exception& problem) {
-    const std::string text = std::string("The launcher ran into a problem and has to close:\n\n") + problem.what();
+    // A file-system exception's own text quotes its paths whole, however long they are.
+    const auto* fileFailure = dynamic_cast<const std::filesystem::filesystem_error*>(&problem);
+    const std::string text = std::string("The launcher ran into a problem and has to close:\n\n") +
+                             (fileFailure ? fileSystemFailureText(*fileFailure) : std::string(problem.what()));
     errors << text << "\n";
     errors.flush();
     if (!environmentFlag("TOVRIK_TEST_HIDDEN")) showMessageBox("Project Vantrel", text, true);

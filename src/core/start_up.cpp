@@ -45,7 +45,7 @@ void startOnline(const std::string& netValue, const fs::path& installFolder) {
 }
 
 void useCoopSave(const fs::path& saveFolder, bool online) {
-  std::cout << "Playing the co-op save " << pathText(saveFolder) << "\n";
+  std::cout << "Playing the co-op save " << pathForMessage(saveFolder) << "\n";
   std::cout.flush();
   setProcessEnv(coopSaveEnvironment(saveFolder, online));
 }

@@ -191,7 +191,7 @@ void runDiscSearch(DiscSearch& search, const std::vector<SearchRoot>& roots, con
   } catch (const fs::filesystem_error& thrown) {
     // Nothing in the search throws by design; should a file-system call still do so, the search
     // ends without a find and its line names the fault, where the exception would end the launcher.
-    failure = thrown.what();
+    failure = fileSystemFailureText(thrown);
     result = {};
   }
   const long elapsed =
@@ -200,7 +200,7 @@ void runDiscSearch(DiscSearch& search, const std::vector<SearchRoot>& roots, con
     std::printf("disc search: stopped by an error: %s (%ld ms)\n", failure->c_str(), elapsed);
   } else if (found) {
     std::printf("disc search: %s %s in %s (%ld ms)\n", result.kind.empty() ? "a GCZ named" : result.kind.c_str(),
-                pathText(result.image).c_str(), result.foundIn.c_str(), elapsed);
+                pathForMessage(result.image).c_str(), result.foundIn.c_str(), elapsed);
   } else {
     std::printf("disc search: nothing found (%ld ms)\n", elapsed);
   }

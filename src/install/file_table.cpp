@@ -171,7 +171,7 @@ class TreeWriter {
     std::ofstream out;
     out.rdbuf()->pubsetbuf(nullptr, 0);  // each piece goes to the system at once, for the read-back
     out.open(systemPath, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
+    if (!out.is_open()) return fail(error, "Could not write " + pathForMessage(path) + ".");
     if (readBack_) readBack_->begin(systemPath, size, name);
 
     std::uint64_t done = 0;
@@ -346,7 +346,7 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
     if (entry.isDirectory) {
       std::error_code folderError;
       if (!createFolders(path, folderError))
-        return fail(error, "Could not create " + pathText(path) + ": " + systemMessage(folderError));
+        return fail(error, "Could not create " + pathForMessage(path) + ": " + systemMessage(folderError));
       folders.push_back({entry.word8, path, relative});
       continue;
     }

@@ -27,8 +27,10 @@ std::string systemMessage(const std::error_code& code) { return systemErrorText(
 // an install that reports success always has them, complete, even after a power cut.
 bool writeMarker(const std::filesystem::path& path, const std::string& line, std::string& error) {
   std::filesystem::path failed;
-  if (replaceFileWhole(path, line, &failed)) return true;
-  return fail(error, "Could not write " + pathText(failed) + ". Check that the install folder's drive has free space and can be written to.");
+  std::error_code reason;
+  if (replaceFileWhole(path, line, &failed, &reason)) return true;
+  return fail(error, "Could not write " + pathForMessage(failed) + ": " + withoutFullStop(systemMessage(reason)) +
+                         ". Check that the install folder's drive has free space and can be written to.");
 }
 
 void removeFolder(const std::filesystem::path& folder) {
@@ -85,7 +87,7 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
     return fail(error, "Could not create the install folder: " + systemMessage(created));
   removeAbandonedExtractions(installFolder);
   if (lookUpEntry(temporary)) {
-    return fail(error, "A temporary extraction already exists at " + pathText(temporary) +
+    return fail(error, "A temporary extraction already exists at " + pathForMessage(temporary) +
                            ". Remove it by hand if nothing is using it.");
   }
 
@@ -128,7 +130,7 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
 
   if (lookUpEntry(target)) {
     removeFolder(temporary);
-    return fail(error, "An assets folder already exists at " + pathText(target) +
+    return fail(error, "An assets folder already exists at " + pathForMessage(target) +
                            ". It will not be overwritten automatically.");
   }
   // A stop asked for after the last file still stops: the install is not made complete under it.

@@ -138,7 +138,7 @@ struct Placed {
   bool executable = false;
 
   std::string failure(const std::error_code& code) const {
-    return (executable ? "Could not install " : "Could not copy ") + pathText(destination.filename()) + ": " +
+    return (executable ? "Could not install " : "Could not copy ") + pathForMessage(destination.filename()) + ": " +
            systemMessage(code);
   }
 };
@@ -168,7 +168,35 @@ std::string installedVariant(const fs::path& folder) {
   return isFolder(folder / "assets" / "dataDir" / "screen" / "ger_tex") ? "corvel-pal" : kDefaultVariant;
 }
 
-bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& installFolder, std::string& error) {
+std::string describeFinish(const FinishReport& report) {
+  auto listed = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+      text += names[i];
+    }
+    return text;
+  };
+  std::vector<std::string> parts;
+  if (!report.replaced.empty()) parts.push_back("replaced " + listed(report.replaced));
+  if (!report.added.empty()) parts.push_back("added " + listed(report.added));
+  if (!report.removed.empty()) parts.push_back("removed " + listed(report.removed));
+  if (parts.empty()) return "Nothing needed to be copied.";
+  std::string sentence;
+  for (size_t i = 0; i < parts.size(); ++i) sentence += (i > 0 ? "; " : "") + parts[i];
+  sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+  return sentence + ".";
+}
+
+bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& installFolder, std::string& error,
+                            FinishReport* report) {
+  FinishReport unused;
+  FinishReport& done = report ? *report : unused;
+  done = {};
+  // Whether a name was there before this step wrote it: the report tells replaced from added.
+  auto noteWritten = [&done](const fs::path& destination, bool existed) {
+    (existed ? done.replaced : done.added).push_back(pathText(destination.filename()));
+  };
   if (isSameFile(launcherFolder, installFolder)) return true;
   const std::string variant = installedVariant(installFolder);
   const bool wasInstall = looksLikeInstall(installFolder);
@@ -178,8 +206,8 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   for (const auto& library : librariesIn(installFolder)) candidates.push_back(library);
   for (const auto& candidate : candidates) {
     if (inUseAfterGrace(candidate)) {
-      return fail(error, "Project Vantrel is running from " + pathText(installFolder) + " (" +
-                             pathText(candidate.filename()) + " is in use). Close the game, then try again: nothing "
+      return fail(error, "Project Vantrel is running from " + pathForMessage(installFolder) + " (" +
+                             pathForMessage(candidate.filename()) + " is in use). Close the game, then try again: nothing "
                              "was changed.");
     }
   }
@@ -191,7 +219,7 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   const fs::path game = gameSourcePath(launcherFolder, variant, "");
   if (game.empty() || !isRegularFile(game)) return fail(error, missingGameMessage(variant));
   const fs::path launcher = launcherFolder / "corvel-launcher.exe";
-  if (!isRegularFile(launcher)) return fail(error, "The package is incomplete: missing " + pathText(launcher) + ".");
+  if (!isRegularFile(launcher)) return fail(error, "The package is incomplete: missing " + pathForMessage(launcher) + ".");
 
   // The executables and libraries are all written under temporary names first, so that a full
   // disk stops the step before any of them changes; then each is renamed into place.
@@ -204,6 +232,8 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
     files.push_back({library, installFolder / library.filename(), "library", false});
   }
   std::erase_if(files, [](const Placed& file) { return isSameFile(file.source, file.destination); });
+  std::vector<bool> existed;
+  for (const Placed& file : files) existed.push_back(lookUpEntry(file.destination).has_value());
   for (size_t i = 0; i < files.size(); ++i) {
     std::error_code copied;
     if (!stage(files[i].source, files[i].destination, copied)) {
@@ -219,6 +249,7 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
       removeStaged({files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end()});
       return fail(error, file.failure(placed));
     }
+    noteWritten(file.destination, existed[i]);
     killPoint("finish:" + file.role + "-installed");
   }
 
@@ -226,7 +257,8 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   if (wasInstall) {
     for (const char* name : {"SDL2.dll", "libwinpthread-1.dll"}) {
       std::error_code ignored;
-      if (!lookUpEntry(launcherFolder / name)) removePath(installFolder / name, ignored);
+      if (lookUpEntry(launcherFolder / name) || !lookUpEntry(installFolder / name)) continue;
+      if (removePath(installFolder / name, ignored)) done.removed.push_back(name);
     }
     killPoint("finish:old-libraries-removed");
   }
@@ -234,18 +266,22 @@ bool installLauncherAndGame(const fs::path& launcherFolder, const fs::path& inst
   for (const char* name : {"vr", "LICENSES"}) {
     if (!isFolder(launcherFolder / name)) continue;
     std::error_code copied;
+    const bool folderExisted = lookUpEntry(installFolder / name).has_value();
     if (!copyFolderWhole(launcherFolder / name, installFolder / name, copied)) {
       return fail(error, std::string("Could not copy the ") + name + " folder: " + systemMessage(copied));
     }
+    noteWritten(installFolder / name, folderExisted);
     killPoint(std::string("finish:") + asciiLower(name) + "-copied");
   }
 
   for (const char* name : kDocuments) {
     if (!isRegularFile(launcherFolder / name)) continue;
     std::error_code copied;
+    const bool documentExisted = lookUpEntry(installFolder / name).has_value();
     if (!copyWhole(launcherFolder / name, installFolder / name, copied)) {
       return fail(error, std::string("Could not copy ") + name + ": " + systemMessage(copied));
     }
+    noteWritten(installFolder / name, documentExisted);
     killPoint("finish:document-copied");
   }
   return true;

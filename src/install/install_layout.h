@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tovrik::launcher {
 
@@ -25,13 +26,25 @@ bool hasGameData(const std::filesystem::path& folder);
 // (assets/dataDir/screen/ger_tex) are there, else "corvel".
 std::string installedVariant(const std::filesystem::path& folder);
 
+// What the finishing step did in the install folder, by name (a folder such as `vr` is one name).
+struct FinishReport {
+  std::vector<std::string> replaced;  // were there and were written anew
+  std::vector<std::string> added;     // were not there
+  std::vector<std::string> removed;   // libraries an older package shipped and this one does not
+};
+
+// The report as one sentence for the player: "Replaced corvel.exe and corvel-launcher.exe; added
+// LEGAL.md; removed SDL2.dll." or "Nothing needed to be copied." when it is empty.
+std::string describeFinish(const FinishReport& report);
+
 // Copies the game build for the installed data (as corvel.exe), the launcher, libraries, folders
 // and documents from the launcher folder into the install folder. Refuses before changing
 // anything when the game or a library in the install folder is in use, and before any
 // executable or library changes when one of them cannot be written. The executables it replaces
 // are kept as *.exe.old, so a running launcher can replace itself.
+// `report`, when given, receives what was done (also what was done before a failure).
 bool installLauncherAndGame(const std::filesystem::path& launcherFolder, const std::filesystem::path& installFolder,
-                            std::string& error);
+                            std::string& error, FinishReport* report = nullptr);
 
 // The start's clean-up of what updates and finishing steps leave in a folder: NAME.part files of
 // the executables, libraries and documents are removed; an executable's NAME.old is removed when

@@ -83,7 +83,7 @@ fs::path moveTestDestination(const fs::path& installFolder, std::string& message
   if (!resolveMoveTarget(installFolder, pathFromText(environmentValue("CORVEL_LAUNCHER_TEST_MOVE_TO")), target,
                          message))
     target.clear();
-  std::printf("move: to %s%s\n", pathText(target).c_str(), message.empty() ? "" : (" (" + message + ")").c_str());
+  std::printf("move: to %s%s\n", pathForMessage(target).c_str(), message.empty() ? "" : (" (" + message + ")").c_str());
   std::fflush(stdout);
   return target;
 }
@@ -175,7 +175,7 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
     }
     std::error_code step;
     copyOne(entry, to / relative, step);
-    if (step) return failure = "Could not copy " + pathText(entry.path.filename()) + ": " + systemErrorText(step), false;
+    if (step) return failure = "Could not copy " + pathForMessage(entry.path.filename()) + ": " + systemErrorText(step), false;
     countDone();
     return true;
   }, error);
@@ -185,7 +185,7 @@ void copyInstallFolder(MoveJob& job, const fs::path& from, const fs::path& to, c
     if (interruptRequested()) return failAndRemove(kMoveCancelled);
     std::error_code step;
     copyOne(entry, to / entry.path.lexically_relative(from), step);
-    if (step) return failAndRemove("Could not copy " + pathText(entry.path.filename()) + ": " + systemErrorText(step));
+    if (step) return failAndRemove("Could not copy " + pathForMessage(entry.path.filename()) + ": " + systemErrorText(step));
     countDone();
   }
   if (interruptRequested()) return failAndRemove(kMoveCancelled);
@@ -228,7 +228,7 @@ void finishMoveInstall(const MoveJob& job, const fs::path& from, const fs::path&
   std::string ignored;
   if (copied && exactPathText(from, fromText, ignored)) arguments = {"--moved-from", fromText};
   startAndExit(newLauncher, arguments);
-  message = "Moved to " + pathText(to) + ". Open the launcher from there.";
+  message = "Moved to " + pathForMessage(to) + ". Open the launcher from there.";
 }
 
 }  // namespace tovrik::launcher

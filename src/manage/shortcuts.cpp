@@ -106,7 +106,7 @@ std::string applyShortcutChoices(const fs::path& launcher, const std::vector<Cho
     if (link.empty()) continue;
     std::string error;
     if (makeShortcut(link, launcher, onDesktop, error)) {
-      logLine("made " + pathText(link));
+      logLine("made " + pathForMessage(link));
     } else {
       logLine("not made: " + error);
       appendError(errors, error);
@@ -128,7 +128,7 @@ std::string moveShortcuts(const fs::path& oldLauncher, const fs::path& newLaunch
     if (link.empty() || !samePath(readShortcutTarget(link), oldLauncher)) continue;
     std::string error;
     if (makeShortcut(link, newLauncher, onDesktop, error)) {
-      logLine("moved " + pathText(link) + " to " + pathText(newLauncher));
+      logLine("moved " + pathForMessage(link) + " to " + pathForMessage(newLauncher));
     } else {
       logLine("not moved: " + error);
       appendError(errors, error);

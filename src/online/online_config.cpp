@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
+#include "platform/system_error.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -220,8 +221,9 @@ bool sendReplyCode(const std::filesystem::path& installFolder, std::string_view 
   std::string code;
   if (!checkReplyCode(boxText, code, error)) return false;
   std::filesystem::path failedPath;
-  if (!replaceFileWhole(installFolder / kReplyFileName, code + "\n", &failedPath)) {
-    return fail(error, "Could not write " + pathText(failedPath) + ".");
+  std::error_code reason;
+  if (!replaceFileWhole(installFolder / kReplyFileName, code + "\n", &failedPath, &reason)) {
+    return fail(error, "Could not write " + pathForMessage(failedPath) + ": " + systemErrorText(reason));
   }
   return true;
 }

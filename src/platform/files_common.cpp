@@ -118,7 +118,7 @@ std::optional<std::string> readSettingsFile(const std::filesystem::path& file, s
     static std::set<std::filesystem::path> reported;
     std::lock_guard guard(lock);
     if (reported.insert(file).second) {
-      std::fprintf(stderr, "%s can't be read (%s): the launcher uses its defaults.\n", pathText(file).c_str(),
+      std::fprintf(stderr, "%s can't be read (%s): the launcher uses its defaults.\n", pathForMessage(file).c_str(),
                    reason.c_str());
       std::fflush(stderr);
     }

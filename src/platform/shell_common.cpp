@@ -41,7 +41,7 @@ void removeOldBoxArt() {
   if (!fs::exists(art, error)) return;
   const std::uintmax_t removed = fs::remove_all(art, error);
   const bool incomplete = static_cast<bool>(error) || removed == static_cast<std::uintmax_t>(-1);
-  std::printf("removed the box art earlier versions downloaded (%s, %llu files)%s\n", pathText(art).c_str(),
+  std::printf("removed the box art earlier versions downloaded (%s, %llu files)%s\n", pathForMessage(art).c_str(),
               static_cast<unsigned long long>(removed == static_cast<std::uintmax_t>(-1) ? 0 : removed),
               incomplete ? " - not all of it" : "");
   std::fflush(stdout);

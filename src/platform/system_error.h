@@ -1,6 +1,7 @@
 // The system's own words for an error code.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +20,10 @@ std::string systemErrorText(int code, std::string_view subject = {});
 // the C library's English and never as a Windows code of the same number, which would mean
 // something else entirely.
 std::string systemErrorText(const std::error_code& error);
+
+// A std::filesystem exception in the launcher's words: the system's text for its error, then the
+// paths it names shortened as messages show paths (its own what() quotes them whole, however long).
+std::string fileSystemFailureText(const std::filesystem::filesystem_error& failure);
 
 // The system's own code for an error: a system code as it is, a C library code as the matching
 // system code (on Windows, the Windows error that Windows' own calls would have given).

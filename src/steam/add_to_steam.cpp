@@ -26,7 +26,7 @@ void logLine(const std::string& line) {
 
 std::string handMadeHint(const fs::path& installFolder) {
   return std::string("You can add it by hand: in Steam, Games > Add a Non-Steam Game to My Library, then Browse to ") +
-         kLauncherFile + " in " + pathText(installFolder) + ".";
+         kLauncherFile + " in " + pathForMessage(installFolder) + ".";
 }
 
 bool environmentIsSet(const char* name) { return std::getenv(name) != nullptr; }
@@ -65,7 +65,7 @@ void addToSteamFromHub(QuestionBox& box, const fs::path& installFolder) {
 
   switch (result.status) {
     case AddToSteamStatus::Added: {
-      logLine("Add to Steam: added to " + pathText(result.shortcutsPath));
+      logLine("Add to Steam: added to " + pathForMessage(result.shortcutsPath));
       std::string text =
           "Project Vantrel is in your Steam library now, and in SteamVR's library in the headset. Start it from there "
           "once Steam runs: Steam opens this launcher, where you press Play (or Host or Join in the Online tab).\n\n"
@@ -80,8 +80,8 @@ void addToSteamFromHub(QuestionBox& box, const fs::path& installFolder) {
       return;
     }
     case AddToSteamStatus::Moved: {
-      logLine("Add to Steam: the entry now starts " + pathText(request.program) + " (it started " +
-              pathText(result.previousProgram) + ", which is gone)");
+      logLine("Add to Steam: the entry now starts " + pathForMessage(request.program) + " (it started " +
+              pathForMessage(result.previousProgram) + ", which is gone)");
       std::string text = "Project Vantrel's entry in your Steam library started " +
                          pathText(result.previousProgram) +
                          ", which isn't there any more. It starts this launcher now; its launch options and the rest "
@@ -119,7 +119,7 @@ void addToSteamFromHub(QuestionBox& box, const fs::path& installFolder) {
              std::string("Steam runs and couldn't be asked to add Project Vantrel. Nothing was changed.\n\nIn Desktop "
                          "Mode you can add it by hand: in Steam, Games > Add a Non-Steam Game to My Library, then "
                          "Browse to ") +
-                 kLauncherFile + " in " + pathText(installFolder) + ".",
+                 kLauncherFile + " in " + pathForMessage(installFolder) + ".",
              true);
       } else {
         show("Close Steam first",
@@ -168,12 +168,12 @@ std::string addToSteamAtInstall(const fs::path& installFolder) {
   const AddToSteamResult result = addShortcutToSteam(steam.folder, steam.running, request);
   switch (result.status) {
     case AddToSteamStatus::Added:
-      logLine("install: added to Steam (" + pathText(result.shortcutsPath) + ")");
+      logLine("install: added to Steam (" + pathForMessage(result.shortcutsPath) + ")");
       return "It is in your Steam library now, under Non-Steam: play it from there (Game Mode too), so the controllers "
              "work.";
     case AddToSteamStatus::Moved:
-      logLine("install: Steam's entry now starts " + pathText(request.program) + " (it started " +
-              pathText(result.previousProgram) + ", which is gone)");
+      logLine("install: Steam's entry now starts " + pathForMessage(request.program) + " (it started " +
+              pathForMessage(result.previousProgram) + ", which is gone)");
       return "It is in your Steam library now, under Non-Steam: play it from there (Game Mode too), so the controllers "
              "work.";
     case AddToSteamStatus::AlreadyThere:
@@ -211,19 +211,19 @@ void moveSteamEntry(const fs::path& oldInstallFolder, const fs::path& newInstall
   const SteamEntryMoveResult result = moveShortcutInSteam(steam.folder, steam.running, oldLauncher, request);
   switch (result.status) {
     case SteamEntryMoveStatus::Moved:
-      logLine("move: Steam's entry now starts " + pathText(request.program) + " (in " +
-              pathText(result.shortcutsPath) + ")");
+      logLine("move: Steam's entry now starts " + pathForMessage(request.program) + " (in " +
+              pathForMessage(result.shortcutsPath) + ")");
       return;
     case SteamEntryMoveStatus::NothingToMove:
       return;
     case SteamEntryMoveStatus::SteamRunning:
-      logLine("move: Steam runs, so its entry still starts " + pathText(oldLauncher) +
+      logLine("move: Steam runs, so its entry still starts " + pathForMessage(oldLauncher) +
               "; close Steam, then press Add to Steam in the moved launcher to point it at " +
               pathText(newInstallFolder));
       return;
     case SteamEntryMoveStatus::Failed:
-      logLine("move: Steam's entry still starts " + pathText(oldLauncher) + " (" + result.message +
-              "); press Add to Steam in the moved launcher to point it at " + pathText(newInstallFolder));
+      logLine("move: Steam's entry still starts " + pathForMessage(oldLauncher) + " (" + result.message +
+              "); press Add to Steam in the moved launcher to point it at " + pathForMessage(newInstallFolder));
       return;
   }
 }

@@ -144,7 +144,7 @@ bool readShortcutList(const fs::path& listPath, BinaryVdfList& root, bool& hadFi
   hadFile = bytes.has_value();
   if (!bytes) {
     if (problem.empty()) return true;  // no list yet: a new one is made
-    return fail(message, "Steam's list of non-Steam games could not be read (" + pathText(listPath) + "): " +
+    return fail(message, "Steam's list of non-Steam games could not be read (" + pathForMessage(listPath) + "): " +
                              withoutFullStop(problem));
   }
   std::string readError;
@@ -199,7 +199,7 @@ bool replaceShortcutList(const fs::path& listPath, bool hadFile, const std::stri
   std::error_code ignored;
   if (!writeWholeFile(temporary, bytes, error) || !flushFileToDisk(temporary, error)) {
     fs::remove(temporary, ignored);
-    return fail(message, "could not write " + pathText(temporary) + " (" + systemReason(error) + ")");
+    return fail(message, "could not write " + pathForMessage(temporary) + " (" + systemReason(error) + ")");
   }
   if (!renamePath(temporary, listPath, error)) {
     fs::remove(temporary, ignored);
@@ -287,7 +287,7 @@ AddToSteamResult changeShortcutList(const fs::path& steamFolder, bool checkOnly,
   std::string programText;
   std::string unnamable;
   if (!exactPathText(request.program, programText, unnamable)) {
-    result.message = "the path " + pathText(request.program) +
+    result.message = "the path " + pathForMessage(request.program) +
                      " holds a character that is not valid Unicode (shown as \xEF\xBF\xBD), which Steam's list "
                      "can't hold";
     return result;

@@ -236,7 +236,8 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
 
   std::error_code error;
   const std::uint64_t size = fs::file_size(archive, error);
-  if (error || size == 0) return fail(message, "The file can't be read.");
+  if (error) return fail(message, "The file can't be read: " + systemErrorText(error));
+  if (size == 0) return fail(message, "The file can't be read: it is empty.");
   if (size > maximumDownloadBytes)
     return fail(message, "That file is far larger than a Project Vantrel download (they are well under 100 MB).");
 
@@ -254,7 +255,7 @@ bool unpackDownload(const fs::path& archive, const std::string& launcherFileName
     return fail(message, "The launcher couldn't make its folder for the update: there is no private cache folder.");
   removeUnpacked(folder);
   if (!createFolders(folder, error))
-    return fail(message, "The launcher couldn't make its folder for the update (" + pathText(folder) +
+    return fail(message, "The launcher couldn't make its folder for the update (" + pathForMessage(folder) +
                              "): " + withoutFullStop(systemErrorText(error)) + ".");
   // The listing's sizes are what the unpacking may write. An archive that holds more than its
   // listing says in a way its listing cannot show (a deflated entry that inflates beyond its size)

@@ -179,7 +179,7 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
           ReleaseInfo release;
           const bool answered = hub.waitForRelease(6, release);
           const DigestVerdict verdict = digestVerdict(chosen, digest, answered ? release.packageDigest : "");
-          std::printf("update from %s: sha256 %s %s\n", pathText(chosen).c_str(), digest.c_str(),
+          std::printf("update from %s: sha256 %s %s\n", pathForMessage(chosen).c_str(), digest.c_str(),
                       verdictWords(verdict).c_str());
           std::fflush(stdout);
           if (verdict == DigestVerdict::DiffersFromSidecar) {
@@ -258,7 +258,7 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
             ? hub.ask("Project Vantrel updated", "The new version is installed. The launcher restarts now to use it.",
                       "Restart", "", false, offered)
             : hub.ask("Project Vantrel updated",
-                      "The game in " + pathText(installation) + " is up to date.\nYour saves, settings and packs are "
+                      "The game in " + pathForMessage(installation) + " is up to date.\nYour saves, settings and packs are "
                       "untouched.\n\nIts launcher opens next: to play in VR, start SteamVR first, then press Play.",
                       "Open the launcher", "Close", false, offered);
     if (answer < 0) return 1;
@@ -276,7 +276,7 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
     // Only reached when the new launcher could not be started.
     hub.ask("Project Vantrel updated",
             "The new version is installed, but its launcher couldn't be started. Open corvel-launcher.exe in " +
-                pathText(installation) + ".",
+                pathForMessage(installation) + ".",
             "OK", "", true);
     return 0;
   }

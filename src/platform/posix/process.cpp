@@ -262,7 +262,7 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   writeEnd.reset();  // only the child keeps the write end, so end of output means the child closed it
   if (result != 0) {
     if (systemCode) *systemCode = result;
-    error = "could not start " + pathText(options.program);
+    error = "could not start " + pathForMessage(options.program);
     return false;
   }
   state_->pid = pid;

@@ -44,10 +44,10 @@ bool writeShortcutFile(const fs::path& link, const fs::path& launcher, bool onDe
   createFolders(link.parent_path(), ignored);
   std::string text;
   if (!posix::desktopEntryText(launcher, fs::path(), text))
-    return fail(error, "A shortcut can't name the launcher at " + pathText(launcher) +
+    return fail(error, "A shortcut can't name the launcher at " + pathForMessage(launcher) +
                            ": the path holds a control character or is not UTF-8.");
   const auto savingFailed = [&](int code) {
-    return fail(error, "The shortcut couldn't be saved in " + pathText(link.parent_path()) + " (" +
+    return fail(error, "The shortcut couldn't be saved in " + pathForMessage(link.parent_path()) + " (" +
                            systemErrorText(code) + ").");
   };
   // The desktop reads these files while it runs, so the entry is written beside it and renamed in.

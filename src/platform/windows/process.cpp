@@ -216,7 +216,7 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   *state_ = State{};
   const auto failed = [&](DWORD code) {
     if (systemCode) *systemCode = static_cast<int>(code);
-    return fail(error, "could not start " + pathText(options.program));
+    return fail(error, "could not start " + pathForMessage(options.program));
   };
   const std::optional<std::u16string> built = buildCommandLine(options.program, options.arguments);
   if (!built) return failed(ERROR_NO_UNICODE_TRANSLATION);

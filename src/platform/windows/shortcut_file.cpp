@@ -73,7 +73,7 @@ bool writeShortcutFile(const fs::path& link, const fs::path& launcher, bool /*on
   result = shellLink->QueryInterface(IID_IPersistFile, file.receive());
   if (SUCCEEDED(result)) result = file->Save(link.wstring().c_str(), TRUE);
   if (FAILED(result))
-    return fail(error, "The shortcut couldn't be saved in " + pathText(link.parent_path()) + " (" +
+    return fail(error, "The shortcut couldn't be saved in " + pathForMessage(link.parent_path()) + " (" +
                            resultCode(result) + ").");
   return true;
 }

@@ -68,13 +68,18 @@ TEST_F(LauncherRun, InstallsACisoAndRefusesOneCutShortEvenWhenTheCheckIsSkipped)
   EXPECT_FALSE(fs::exists(temp / "b" / "assets"));
 }
 
-TEST_F(LauncherRun, AFolderWithDataOnlyRunsTheFinishingStep) {
+// Installing over a finished installation keeps its data, runs only the finishing step, and says so.
+TEST_F(LauncherRun, AFolderWithDataOnlyRunsTheFinishingStepAndSaysWhatItDid) {
   const fs::path folder = installed("game");
   writeFile(folder / "corvel.exe", "older game");
   const RunResult again = launchPackage({"--install-dir", folder.string(), "--extract-only"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_FALSE(contains(again.out, "Disc image:"));
   EXPECT_FALSE(contains(again.out, "Installed in:"));
+  EXPECT_TRUE(contains(again.out, "Already installed in " + quotedPath(folder) +
+                                      ": the game data there was kept and the disc image was not read. Replaced "
+                                      "corvel.exe"))
+      << again.out;
   EXPECT_EQ(readFile(folder / "corvel.exe.old"), "older game");
   EXPECT_EQ(readFile(folder / "corvel.exe"), readFile(packageFolder() / "corvel.exe"));
 }

@@ -12,6 +12,7 @@
 #include "platform/interrupt.h"
 #include "platform/self.h"
 #include "platform/system_error.h"
+#include "support/message_checks.h"
 #include "support/process_ids.h"
 #include "support/temp_folder.h"
 #include "unit/install/disc_builder.h"
@@ -162,8 +163,11 @@ TEST(InstallAssets, AMarkerThatCannotBeWrittenFailsTheInstall) {
   EXPECT_FALSE(run.ok);
   const std::filesystem::path marker =
       folder / "game" / ("assets.partial." + std::to_string(currentProcessId())) / ".tovrik-build";
-  EXPECT_EQ(run.error, "Could not write " + pathText(marker) +
-                           ". Check that the install folder's drive has free space and can be written to.");
+  const std::string advice = ". Check that the install folder's drive has free space and can be written to.";
+  ASSERT_GT(run.error.size(), advice.size());
+  EXPECT_EQ(run.error.substr(run.error.size() - advice.size()), advice);
+  EXPECT_TRUE(tovrik::testing::saysWhyAfter(run.error.substr(0, run.error.size() - advice.size()),
+                                            "Could not write " + pathText(marker)));
   EXPECT_TRUE(entriesOf(folder / "game").empty());
 }
 

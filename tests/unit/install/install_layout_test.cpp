@@ -267,6 +267,27 @@ TEST(InstallLayout, LibrariesThePackageNoLongerShipsLeaveAnInstall) {
   EXPECT_TRUE(std::filesystem::exists(folder / "fresh" / "libwinpthread-1.dll"));
 }
 
+// A second finishing step over an installation says what it replaced, what it added and which
+// library of an older package it removed.
+TEST(InstallLayout, TheReportNamesWhatWasReplacedAddedAndRemoved) {
+  TempFolder folder;
+  makePackage(folder / "package", "2");
+  writeFile(folder / "package" / "LEGAL.md", "legal");
+  writeFile(folder / "install" / "corvel.exe", "game 1");
+  writeFile(folder / "install" / "SDL2.dll", "old");
+  std::string error;
+  FinishReport report;
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error, &report)) << error;
+  EXPECT_EQ(report.replaced, std::vector<std::string>{"corvel.exe"});
+  EXPECT_EQ(report.added, (std::vector<std::string>{"corvel-launcher.exe", "LEGAL.md"}));
+  EXPECT_EQ(report.removed, std::vector<std::string>{"SDL2.dll"});
+  EXPECT_EQ(describeFinish(report), "Replaced corvel.exe; added corvel-launcher.exe and LEGAL.md; removed SDL2.dll.");
+
+  ASSERT_TRUE(installLauncherAndGame(folder / "package", folder / "install", error, &report)) << error;
+  EXPECT_EQ(describeFinish(report), "Replaced corvel.exe, corvel-launcher.exe and LEGAL.md.");
+  EXPECT_EQ(describeFinish(FinishReport{}), "Nothing needed to be copied.");
+}
+
 // A full disk while one of the files is written: the file's temporary copy is made to end on the
 // full device, which answers every write with ENOSPC as a full disk does.
 TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePreviousPosix) {

@@ -2,9 +2,11 @@
 
 #include <map>
 
+#include "common/text.h"
 #include "online/online_code.h"
 #include "online/online_config.h"
 #include "support/environment_guard.h"
+#include "support/message_checks.h"
 #include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
@@ -337,14 +339,14 @@ TEST(SendReplyCode, FailuresLeaveNoPartFile) {
     TempFolder install;
     fs::create_directories(install / "online_reply_in.txt" / "inside");
     EXPECT_FALSE(sendReplyCode(install.path(), reply, error));
-    EXPECT_EQ(error, "Could not write " + (install / "online_reply_in.txt").string() + ".");
+    EXPECT_TRUE(tovrik::testing::saysWhyAfter(error, "Could not write " + (install / "online_reply_in.txt").string()));
     EXPECT_FALSE(fs::exists(install / "online_reply_in.txt.part"));
   }
   {
     TempFolder install;
     const fs::path missing = install / "gone";
     EXPECT_FALSE(sendReplyCode(missing, reply, error));
-    EXPECT_EQ(error, "Could not write " + (missing / "online_reply_in.txt.part").string() + ".");
+    EXPECT_TRUE(tovrik::testing::saysWhyAfter(error, "Could not write " + (missing / "online_reply_in.txt.part").string()));
     EXPECT_FALSE(fs::exists(missing));
   }
   {
@@ -352,9 +354,22 @@ TEST(SendReplyCode, FailuresLeaveNoPartFile) {
     TempFolder install;
     fs::create_directories(install / "online_reply_in.txt.part");
     EXPECT_FALSE(sendReplyCode(install.path(), reply, error));
-    EXPECT_EQ(error, "Could not write " + (install / "online_reply_in.txt.part").string() + ".");
+    EXPECT_TRUE(tovrik::testing::saysWhyAfter(error, "Could not write " + (install / "online_reply_in.txt.part").string()));
     EXPECT_TRUE(fs::is_directory(install / "online_reply_in.txt.part"));
   }
+}
+
+// A failure on a very long name quotes it shortened in its middle, and the system's reason follows.
+TEST(SendReplyCode, AFailureOnAVeryLongNameIsShortenedAndSaysWhy) {
+  TempFolder install;
+  fs::path missing = install.path();
+  for (int i = 0; i < 60; ++i) missing /= "a-folder-that-is-not-there-" + std::to_string(i);
+  std::string error;
+  EXPECT_FALSE(sendReplyCode(missing, encodeOnlineCode(replyCode()), error));
+  const std::string shown = pathForMessage(missing / "online_reply_in.txt.part");
+  EXPECT_LT(shown.size(), pathText(missing).size() / 4);
+  EXPECT_TRUE(tovrik::testing::saysWhyAfter(error, "Could not write " + shown));
+  EXPECT_LT(error.size(), 400u) << error;
 }
 
 // Named pipes where online.conf or the reply code's files are: refused at once, never waited on,
@@ -375,7 +390,7 @@ TEST(OnlineFiles, APipeIsRefusedWithoutWaitingPosix) {
   }));
   EXPECT_EQ(settings.hostPort, OnlineSettings{}.hostPort);
   EXPECT_FALSE(sent);
-  EXPECT_EQ(error, "Could not write " + replyPart.string() + ".");
+  EXPECT_TRUE(tovrik::testing::saysWhyAfter(error, "Could not write " + replyPart.string()));
   EXPECT_TRUE(fs::is_fifo(replyPart));
   EXPECT_FALSE(fs::exists(install / "online_reply_in.txt"));
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "support/cache_folder.h"
 #include "support/environment_guard.h"
 #include "support/temp_folder.h"
@@ -108,8 +109,8 @@ TEST_F(UnpackFixture, RefusalsBeforeAnythingIsUnpacked) {
     std::string message;
   } cases[] = {
       {"large.zip", "That file is far larger than a Project Vantrel download (they are well under 100 MB)."},
-      {"empty.zip", "The file can't be read."},
-      {"missing.zip", "The file can't be read."},
+      {"empty.zip", "The file can't be read: it is empty."},
+      {"missing.zip", "The file can't be read: " + systemErrorText(std::make_error_code(std::errc::no_such_file_or_directory))},
       {"link.zip", "That file holds links, which a Project Vantrel download never does: it isn't one." + kSiteHint},
       {"many.zip", "That file unpacks to far more than a Project Vantrel download: it isn't one."},
       {"huge-claim.zip", "That file unpacks to far more than a Project Vantrel download: it isn't one."},
