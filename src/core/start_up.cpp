@@ -10,6 +10,7 @@
 #include "core/other_installation.h"
 #include "install/install_layout.h"
 #include "manage/folder_rules.h"
+#include "manage/old_folder_removal.h"
 #include "manage/shortcuts.h"
 #include "online/online_config.h"
 #include "platform/environment.h"
@@ -186,11 +187,14 @@ void removeMovedFromFolder(const fs::path& oldFolder, const fs::path& launcherFo
   // Removing a folder that holds the running launcher's own folder would remove the installation.
   if (liesWithin(launcherFolder, oldFolder)) return;
   if (!listForeignEntries(oldFolder, 3).empty()) return;
+  // Marked first, so that a removal cut off half-way is finished by a later start, and the rest
+  // is never taken for an installation in the meantime.
+  std::error_code error;
+  if (!markOldFolderForRemoval(oldFolder, launcherFolder, error)) return;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    if (!lookUpEntry(oldFolder)) return;
-    std::error_code error;
     // A file the old launcher still holds (it may take a moment to exit) makes the removal fail.
-    if (!removeTree(oldFolder, error)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (removeMarkedOldFolder(oldFolder, launcherFolder, error)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 }
 
@@ -213,6 +217,11 @@ int runStartUp(const StartOptions& options, const fs::path& launcherFolder, int 
   // Before the decision, which looks for the game: a step cut off between moving the previous
   // game aside and renaming the new one in gets the previous one back here.
   cleanUpAfterFinishing(launcherFolder);
+  if (const fs::path removed = finishOldFolderRemoval(launcherFolder); !removed.empty()) {
+    std::cout << "move: removed the rest of the old folder " << quotedPath(removed)
+              << ", whose removal was stopped\n";
+    std::cout.flush();
+  }
   const Decision decision = decide(options, launcherFolder);
   if (decision.finished) return decision.exitCode;
 

@@ -35,7 +35,9 @@ int runStartUp(const StartOptions& options, const std::filesystem::path& launche
                const StartUpServices& services = StartUpServices::standard());
 
 // The moved-from clean-up: removes the folder an installation was moved away from, when it is
-// still an installation, is not the launcher's own folder and holds nothing foreign.
+// still an installation, is not the launcher's own folder and holds nothing foreign. The folder is
+// marked as being removed first (manage/old_folder_removal.h), so that every later start of the
+// installation finishes a removal that was cut off.
 void removeMovedFromFolder(const std::filesystem::path& oldFolder, const std::filesystem::path& launcherFolder);
 
 }  // namespace tovrik::launcher

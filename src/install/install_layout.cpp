@@ -154,8 +154,9 @@ void removeStaged(const std::vector<Placed>& files) {
 
 bool hasGameData(const fs::path& folder) {
   const fs::path assets = folder / "assets";
+  // A folder being removed after a move may still hold all of these for a while.
   return isRegularFile(assets / ".tovrik-assets") && isFolder(assets / "dataDir") &&
-         isRegularFile(assets / "dataDir" / "parms" / "gamePrms.bin");
+         isRegularFile(assets / "dataDir" / "parms" / "gamePrms.bin") && !isBeingRemoved(folder);
 }
 
 std::string installedVariant(const fs::path& folder) {

@@ -18,8 +18,8 @@
 
 namespace tovrik::launcher {
 
-// True when assets/.tovrik-assets and assets/dataDir/parms/gamePrms.bin are regular files and
-// assets/dataDir is a folder.
+// True when assets/.tovrik-assets and assets/dataDir/parms/gamePrms.bin are regular files,
+// assets/dataDir is a folder, and the folder is not being removed after a move (folder_rules.h).
 bool hasGameData(const std::filesystem::path& folder);
 
 // The variant named in assets/.tovrik-build; without it "corvel-pal" when the German textures

@@ -36,8 +36,9 @@ bool isOwnFolder(const std::string& lower) {
 }
 
 bool isOwnFile(const std::string& lower) {
-  constexpr std::array<std::string_view, 6> exact = {"corvel",    "corvel.real", "corvel-launcher",
-                                                     "corvel-launcher.real", "thumbs.db", "corvel-launcher.com"};
+  constexpr std::array<std::string_view, 8> exact = {
+      "corvel",    "corvel.real",         "corvel-launcher", "corvel-launcher.real", "thumbs.db", "corvel-launcher.com",
+      kOldFolderNote, kBeingRemovedMarker};
   if (std::find(exact.begin(), exact.end(), lower) != exact.end()) return true;
   const auto dot = lower.rfind('.');
   if (dot == std::string::npos) return false;
@@ -107,8 +108,10 @@ std::string comparable(const std::filesystem::path& path) {
 bool looksLikeInstall(const std::filesystem::path& folder) {
   return (isRegularFile(folder / "assets" / ".tovrik-assets") || isRegularFile(folder / "corvel.exe") ||
           isRegularFile(folder / "corvel")) &&
-         !isUnfinishedMove(folder);
+         !isUnfinishedMove(folder) && !isBeingRemoved(folder);
 }
+
+bool isBeingRemoved(const std::filesystem::path& folder) { return isRegularFile(folder / kBeingRemovedMarker); }
 
 bool isAbandonedPartialInstall(const std::string& name) {
   const std::string_view prefix = kPartialInstallPrefix;

@@ -4,9 +4,9 @@
 //
 // An installation's own entries (names compared after lower-casing ASCII letters):
 //   folders  vr, lib, net, save, load, assets, photos, licenses, shader_cache, vr_captures*
-//   files    corvel, corvel.real, corvel-launcher, corvel-launcher.real, thumbs.db, and any name
-//            whose extension is .exe .dll .md .txt .dmp .old .log .csv .png .ppm .conf .part
-//            or .unseen
+//   files    corvel, corvel.real, corvel-launcher, corvel-launcher.real, thumbs.db, the two files
+//            of a removal after a move (below), and any name whose extension is .exe .dll .md
+//            .txt .dmp .old .log .csv .png .ppm .conf .part or .unseen
 //
 // Work the launcher leaves behind only when it is stopped by force (killed, a power cut):
 //   assets.partial.<process id>  an install's extraction in progress, beside `assets`
@@ -18,6 +18,11 @@
 // then removed by the next install or move (a move's folder only when the move made it: a folder
 // the player chose empty is emptied and stays). While the marker is there the folder is not an
 // installation.
+//
+// And while the moved launcher removes the folder a copying Move left (old_folder_removal.h):
+//   .project-vantrel-removing    inside the old folder: it is being removed, so it is no
+//                                installation, and a later start finishes the removal
+//   .project-vantrel-old-folder  inside the installation: which old folder that start removes
 #pragma once
 
 #include <cstddef>
@@ -36,10 +41,15 @@ inline constexpr const char* kOldProductFolderName = "Tovrik VR";
 
 inline constexpr const char* kPartialInstallPrefix = "assets.partial.";
 inline constexpr const char* kUnfinishedMoveMarker = ".project-vantrel-moving";
+inline constexpr const char* kBeingRemovedMarker = ".project-vantrel-removing";
+inline constexpr const char* kOldFolderNote = ".project-vantrel-old-folder";
 
 // True when assets/.tovrik-assets, corvel.exe or corvel is a regular file in the folder, and the
-// folder is not the unfinished copy of a move.
+// folder is neither the unfinished copy of a move nor being removed.
 bool looksLikeInstall(const std::filesystem::path& folder);
+
+// True when `folder` holds the marker of a folder being removed after a move.
+bool isBeingRemoved(const std::filesystem::path& folder);
 
 // True for the name of an install's extraction folder (assets.partial.<id>) whose process no longer
 // runs.

@@ -28,8 +28,7 @@ std::optional<std::u16string> buildCommandLine(const std::filesystem::path& prog
 // when it started and ended with exit code 0; otherwise false with `error` set to
 // "could not start <program>" or "exit status <code>". `output` is left as it was when the
 // program could not start.
-// The child ends with the launcher (see ChildOptions::endWithLauncher); it is waited for on the
-// calling thread, so any thread may call this.
+// The child ends with the launcher (see ChildOptions::endWithLauncher).
 bool runCaptured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& workingFolder, std::string& output, std::string& error);
 
@@ -94,12 +93,12 @@ struct ChildOptions {
   StreamMode input = StreamMode::Inherit;
   StreamMode output = StreamMode::Inherit;
   StreamMode errors = StreamMode::Inherit;
-  // The child is ended when the launcher ends, however it ends (Linux: a parent-death signal,
-  // SIGKILL). Off only for a child the launcher hands over to, such as the game it starts and
-  // waits for, a new launcher it ends itself for, or a browser.
-  // On Linux the signal comes when the *thread* that started the child ends, not only the
-  // process: a caller that starts such a child on a short-lived thread must wait for it (or
-  // kill it) on that same thread before the thread ends.
+  // The child is ended when the launcher ends, however it ends, and so is every program it
+  // started (a converter behind a wrapper script). Linux: the child leads a process group of its
+  // own, which a guard process kills once the launcher is gone (posix/child_guard.h); Windows: the
+  // child belongs to the launcher's job. The thread that started the child may end before it.
+  // Off only for a child the launcher hands over to, such as the game it starts and waits for, a
+  // new launcher it ends itself for, or a browser.
   bool endWithLauncher = true;
   // Windows: the child's window starts hidden (the game under TOVRIK_TEST_HIDDEN). Linux has no
   // such request.
@@ -110,7 +109,8 @@ struct ChildOptions {
 };
 
 // A started child process. Destroying the object does not end the child; it only releases the
-// launcher's handles (and reaps the child if it has already ended).
+// launcher's handles (and reaps the child if it has already ended). On Linux, once a child that
+// ends with the launcher is seen to have ended, what it started and left running ends too.
 class ChildProcess {
  public:
   ChildProcess();
@@ -136,7 +136,8 @@ class ChildProcess {
   // Waits without a time limit and returns the exit code.
   int wait();
 
-  // Ends the child at once (only the child itself, not programs it started).
+  // Ends the child at once. On Linux a child that ends with the launcher takes the programs it
+  // started with it; on Windows those stay in the launcher's job until the launcher ends.
   void kill();
 
  private:

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "common/text.h"
+#include "manage/folder_rules.h"
 #include "platform/system_error.h"
 #include "steam/steam_library.h"
 #include "support/hub_fixture.h"
+#include "support/kill_run.h"
 #include "support/named_pipe.h"
 #include "support/steam_list.h"
 
@@ -148,6 +150,34 @@ TEST_F(MoveRun, ACopiedMoveLeavesTheOldFolderForTheRestartToRemove) {
   EXPECT_EQ(restart.exitCode, 0) << restart.out << restart.err;
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::is_regular_file(target / "corvel-launcher.exe"));
+}
+
+// The moved launcher killed while it removes the old folder: what is left of that folder is marked,
+// is no installation, and the next start of the moved installation removes it.
+TEST_F(MoveRun, AnOldFolderWhoseRemovalWasCutOffIsRemovedByTheNextStart) {
+  const fs::path folder = installedFolder();
+  const fs::path moved = temp / "moved";
+  // What a copying Move leaves: the whole installation in its new place, the old one still there.
+  fs::copy(folder, moved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const fs::path launcher = moved / "corvel-launcher.exe";
+
+  const RunResult first = launch(launcher, {"--moved-from", folder.string()},
+                                 {{"CORVEL_LAUNCHER_TEST_KILL_AT", "move:old-entry-removed#2"},
+                                  {"CORVEL_LAUNCHER_SNAPSHOT", (temp / "first.ppm").string()}});
+  EXPECT_TRUE(diedAt(first, "move:old-entry-removed#2"));
+  ASSERT_TRUE(fs::is_regular_file(folder / ".project-vantrel-removing"));
+  EXPECT_FALSE(fs::is_empty(folder));
+  EXPECT_FALSE(launcher::looksLikeInstall(folder));
+
+  const RunResult next = launch(launcher, {}, {{"CORVEL_LAUNCHER_SNAPSHOT", (temp / "next.ppm").string()},
+                                               {"CORVEL_LAUNCHER_UI_SCALE", "1"}});
+  EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+  EXPECT_TRUE(contains(next.out, "move: removed the rest of the old folder " + launcher::quotedPath(folder) +
+                                     ", whose removal was stopped\n"))
+      << next.out;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(moved / ".project-vantrel-old-folder"));
+  EXPECT_TRUE(fs::is_regular_file(moved / "assets" / "dataDir" / "parms" / "gamePrms.bin"));
 }
 
 // A launcher killed while it copies the installation to another volume leaves a marked, partial

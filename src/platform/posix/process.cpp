@@ -16,6 +16,7 @@
 
 #include "common/text.h"
 #include "platform/environment.h"
+#include "platform/posix/child_guard.h"
 
 extern char** environ;
 
@@ -106,6 +107,7 @@ struct ForkPlan {
   StreamMode output = StreamMode::Inherit;
   StreamMode errors = StreamMode::Inherit;
   pid_t parent = -1;
+  int guard = -1;         // the stream to announce the child's group through, or -1
   sigset_t signalMask{};  // the mask to run the program with
 };
 
@@ -147,12 +149,18 @@ void closeInheritedDescriptors() {
 }
 
 // The forked child: ask to be killed when the launcher's thread that started it ends, make sure
-// the launcher did not end before that request, set up the streams and the folder, and exec.
-// Any failure is sent back through the report pipe as the system's error code.
+// the launcher did not end before that request, lead a process group of its own and announce it
+// to the guard, set up the streams and the folder, and exec. Any failure is sent back through the
+// report pipe as the system's error code.
 [[noreturn]] void becomeChild(const ForkPlan& plan, int report) {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndExit(report, errno);
   // The launcher may have ended between fork and prctl; then nobody would end this child.
   if (::getppid() != plan.parent) ::_exit(127);
+  // What the program starts joins its group, so the group is what ends with the launcher.
+  if (::setpgid(0, 0) != 0) reportAndExit(report, errno);
+  // Once the guard knows the group, it ends the child with the launcher's process rather than with
+  // the thread that started it, which may end first (a worker that hands its child on).
+  if (plan.guard >= 0 && posix::announceOwnGroup(plan.guard)) ::prctl(PR_SET_PDEATHSIG, 0);
   report = keepAboveStandardStreams(report);
   const int outputPipe = keepAboveStandardStreams(plan.outputPipe);
   if (report < 0 || (plan.outputPipe >= 0 && outputPipe < 0)) ::_exit(127);
@@ -167,15 +175,21 @@ void closeInheritedDescriptors() {
   reportAndExit(report, errno);
 }
 
-// Starts a child that the system kills when the calling thread ends: posix_spawn cannot ask for
-// that, so this forks and execs. Returns 0 or the system's error code, like posix_spawn.
-int forkChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t& pid) {
+// Starts a child that ends with the launcher, leading a process group of its own: posix_spawn
+// cannot ask for the parent-death signal, so this forks and execs. `guard` is the guard's stream
+// (or -1), taken back here when the start fails. Returns 0 or the system's error code, like
+// posix_spawn.
+int forkChild(const ChildOptions& options, const Descriptor& outputPipe, int guard, pid_t& pid) {
   const std::string program = pathText(options.program);
   const std::string workingFolder = pathText(options.workingFolder);
   std::vector<char*> argv = argumentVector(program, options.arguments);
 
   int reportEnds[2];
-  if (::pipe2(reportEnds, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(reportEnds, O_CLOEXEC) != 0) {
+    const int pipeError = errno;
+    if (guard >= 0) posix::takeBackGroup(0);
+    return pipeError;
+  }
   Descriptor reportRead(reportEnds[0]);
   Descriptor reportWrite(reportEnds[1]);
 
@@ -189,6 +203,7 @@ int forkChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t& 
   plan.output = options.output;
   plan.errors = options.errors;
   plan.parent = ::getpid();
+  plan.guard = guard;
 
   // No signal handler of the launcher may run in the child before exec; the child restores the
   // launcher's mask just before exec, when the handlers are already gone.
@@ -199,7 +214,10 @@ int forkChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t& 
   const int forkError = errno;
   if (pid == 0) becomeChild(plan, reportWrite.get());
   ::pthread_sigmask(SIG_SETMASK, &plan.signalMask, nullptr);
-  if (pid < 0) return forkError;
+  if (pid < 0) {
+    if (guard >= 0) posix::takeBackGroup(0);
+    return forkError;
+  }
 
   reportWrite.reset();
   int childError = 0;
@@ -209,7 +227,9 @@ int forkChild(const ChildOptions& options, const Descriptor& outputPipe, pid_t& 
   } while (count < 0 && errno == EINTR);
   if (count == 0) return 0;  // closed by exec: the program runs
 
-  // The child did not reach the program (or the report was cut short): reap it and fail.
+  // The child did not reach the program (or the report was cut short): reap it and fail. The
+  // guard forgets its group first, while the unreaped child still holds the number.
+  if (guard >= 0) posix::takeBackGroup(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -227,11 +247,58 @@ int exitCodeFromStatus(int waitStatus) {
   return 1;
 }
 
+namespace {
+
+// The exit code of a child whose end waitid reported.
+int exitCodeFromEnd(const siginfo_t& end) {
+  if (end.si_code == CLD_EXITED) return end.si_status;
+  if (end.si_code == CLD_KILLED || end.si_code == CLD_DUMPED) return 128 + end.si_status;
+  return 1;
+}
+
+}  // namespace
+
 struct ChildProcess::State {
   pid_t pid = -1;
+  bool ownGroup = false;  // leads a process group of its own (a child that ends with the launcher)
+  bool guarded = false;   // the guard knows that group
   bool ended = false;
   int exitCode = 1;
   Descriptor output;
+
+  // Looks whether the child has ended (waiting for its end when `block`), and reaps it once it
+  // has. What it started and left running ends with it: the group is killed while the unreaped
+  // child still holds its number, which no other group can then have taken, and the guard forgets
+  // the group before the number is free.
+  void collect(bool block) {
+    if (pid <= 0 || ended) return;
+    siginfo_t end{};
+    int result;
+    do {
+      result = ::waitid(P_PID, static_cast<id_t>(pid), &end, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    } while (result < 0 && errno == EINTR && block);
+    if (result < 0 && errno == EINTR) return;
+    if (result < 0) {
+      // Not our child any more (someone else reaped it): nothing to wait for, and its number may
+      // be another process's by now, so nothing is killed.
+      forgetGroup();
+      ended = true;
+      exitCode = 1;
+      return;
+    }
+    if (end.si_pid == 0) return;  // still running
+    if (ownGroup) ::kill(-pid, SIGKILL);
+    forgetGroup();
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ended = true;
+    exitCode = exitCodeFromEnd(end);
+  }
+
+  void forgetGroup() {
+    if (guarded) posix::takeBackGroup(pid);
+    guarded = false;
+  }
 };
 
 ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
@@ -257,8 +324,9 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
     writeEnd = Descriptor(ends[1]);
   }
   pid_t pid = -1;
-  const int result =
-      options.endWithLauncher ? forkChild(options, writeEnd, pid) : spawnChild(options, writeEnd, pid);
+  const int guard = options.endWithLauncher ? posix::guardForNewChild() : -1;
+  const int result = options.endWithLauncher ? forkChild(options, writeEnd, guard, pid)
+                                             : spawnChild(options, writeEnd, pid);
   writeEnd.reset();  // only the child keeps the write end, so end of output means the child closed it
   if (result != 0) {
     if (systemCode) *systemCode = result;
@@ -266,6 +334,8 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
     return false;
   }
   state_->pid = pid;
+  state_->ownGroup = options.endWithLauncher;
+  state_->guarded = guard >= 0;
   state_->output = std::move(readEnd);
   return true;
 }
@@ -291,40 +361,19 @@ bool ChildProcess::readOutput(std::string& output, std::chrono::milliseconds tim
 
 std::optional<int> ChildProcess::poll() {
   if (state_->pid <= 0) return std::nullopt;
-  if (state_->ended) return state_->exitCode;
-  int status = 0;
-  const pid_t result = ::waitpid(state_->pid, &status, WNOHANG);
-  if (result == state_->pid) {
-    state_->ended = true;
-    state_->exitCode = exitCodeFromStatus(status);
-    return state_->exitCode;
-  }
-  if (result < 0 && errno != EINTR) {
-    state_->ended = true;  // not our child any more; nothing left to wait for
-    state_->exitCode = 1;
-    return state_->exitCode;
-  }
-  return std::nullopt;
+  state_->collect(false);
+  if (!state_->ended) return std::nullopt;
+  return state_->exitCode;
 }
 
 int ChildProcess::wait() {
   if (state_->pid <= 0) return 1;
-  while (!state_->ended) {
-    int status = 0;
-    const pid_t result = ::waitpid(state_->pid, &status, 0);
-    if (result == state_->pid) {
-      state_->ended = true;
-      state_->exitCode = exitCodeFromStatus(status);
-    } else if (result < 0 && errno != EINTR) {
-      state_->ended = true;
-      state_->exitCode = 1;
-    }
-  }
+  while (!state_->ended) state_->collect(true);
   return state_->exitCode;
 }
 
 void ChildProcess::kill() {
-  if (running()) ::kill(state_->pid, SIGKILL);
+  if (running()) ::kill(state_->ownGroup ? -state_->pid : state_->pid, SIGKILL);
 }
 
 std::filesystem::path findProgram(const std::string& name) {

@@ -282,7 +282,7 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   PROCESS_INFORMATION started{};
   // The reason of a failed start is read at once, before anything else can change it.
   DWORD createError = ERROR_SUCCESS;
-  const auto create = [&](LPPROC_THREAD_ATTRIBUTE_LIST attributes) {
+  const auto create = [&](LPPROC_THREAD_ATTRIBUTE_LIST attributes, DWORD moreFlags) {
     BOOL made = FALSE;
     if (attributes != nullptr) {
       STARTUPINFOEXW extended{};
@@ -290,10 +290,11 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
       extended.StartupInfo.cb = sizeof extended;
       extended.lpAttributeList = attributes;
       made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit,
-                              flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder, &extended.StartupInfo, &started);
+                              flags | moreFlags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder,
+                              &extended.StartupInfo, &started);
     } else {
-      made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, folder,
-                              &startup, &started);
+      made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags | moreFlags,
+                              nullptr, folder, &startup, &started);
     }
     createError = made ? ERROR_SUCCESS : ::GetLastError();
     return made;
@@ -301,17 +302,21 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   BOOL created = FALSE;
   if (job != nullptr) {
     const windows::StartAttributes withJob(streams.distinct, job);
-    if (withJob.list() != nullptr) created = create(withJob.list());
+    if (withJob.list() != nullptr) created = create(withJob.list(), 0);
   }
-  // Without the job (none, a system without job lists, or one that refuses the join) the start
-  // is made with the handle list alone. Only where the system cannot make the list, or refuses a
-  // handle in it as a wrong parameter, is the child started with plain inheritance, as children
-  // were before handle lists: a start that can be made is never given up for the list.
+  // A child that ends with the launcher but could not join the job as it was created (a system
+  // without job lists) is created suspended, joins, and only then runs: one that ran before
+  // joining could start programs outside the job, which would outlive the launcher.
+  const DWORD suspended = job != nullptr && !created ? CREATE_SUSPENDED : 0;
+  // Without the job list the start is made with the handle list alone. Only where the system
+  // cannot make the list, or refuses a handle in it as a wrong parameter, is the child started
+  // with plain inheritance, as children were before handle lists: a start that can be made is
+  // never given up for the list.
   if (!created) {
     const windows::StartAttributes handlesOnly(streams.distinct, nullptr);
     const bool listed = handlesOnly.list() != nullptr || streams.distinct.empty();
-    if (listed) created = create(handlesOnly.list());
-    if (!created && (!listed || createError == ERROR_INVALID_PARAMETER)) created = create(nullptr);
+    if (listed) created = create(handlesOnly.list(), suspended);
+    if (!created && (!listed || createError == ERROR_INVALID_PARAMETER)) created = create(nullptr, suspended);
   }
   // The child holds its own copies now; the launcher's ends close at once, so that the end of the
   // child's output is seen as the end of the pipe.
@@ -322,11 +327,18 @@ bool ChildProcess::start(const ChildOptions& options, std::string& error, int* s
   if (!created) return failed(createError);
   Handle process(started.hProcess);
   Handle thread(started.hThread);
-  if (job != nullptr) {
-    // Where the job list was not taken the child joins now, a moment after it began to run: never
-    // created suspended, since a launcher that ended before resuming it would leave it suspended
-    // for ever, holding its program's file. Joining can only fail where jobs do not nest (before
-    // Windows 8, inside a job of someone else's); the child then runs as children always did there.
+  if (suspended != 0) {
+    // Joining can only fail where jobs do not nest (before Windows 8, inside a job of someone
+    // else's); the child then runs as children always did there. A launcher that ends before the
+    // join leaves the child suspended, where a running child would have been left running.
+    ::AssignProcessToJobObject(job, process.get());
+    if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+      const DWORD resumeError = ::GetLastError();
+      ::TerminateProcess(process.get(), 1);
+      return failed(resumeError);
+    }
+  } else if (job != nullptr) {
+    // A system that took the job list without acting on it: the child joins now, late.
     BOOL member = FALSE;
     if (!::IsProcessInJob(process.get(), job, &member) || !member) ::AssignProcessToJobObject(job, process.get());
   }

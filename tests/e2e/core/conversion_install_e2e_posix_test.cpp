@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/command_line_fixture.h"
+#include "support/process_state.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -227,6 +228,32 @@ TEST_F(ConversionInstall, CtrlCDuringTheConversionEndsTheConverterAndCleansUp) {
   EXPECT_TRUE(processGone(temp / "converter.pid"));
   EXPECT_TRUE(fs::is_empty(temp / "tmp"));
   EXPECT_FALSE(fs::exists(temp / "g/assets"));
+}
+
+TEST_F(ConversionInstall, KillingTheLauncherEndsTheConverterAndWhatItStarted) {
+  // A converter behind a wrapper: the real work runs in a program the converter started.
+  const std::string path = fakeConverterPath("sleep 600 &\necho $! > \"" + (temp / "worker.pid").string() +
+                                             "\"\nprintf partial > \"$5\"\nwait\n");
+  const fs::path image = rvzOfTheSampleDisc("game.rvz");
+  RunResult killed;
+  std::thread launcher([&] {
+    killed = run(packageFolder() / "corvel-launcher.exe",
+                 {"--rom", image.string(), "--install-dir", (temp / "g").string()}, {{"PATH", path}});
+  });
+  const long worker = testing::waitForIdFile((temp / "worker.pid").string(), std::chrono::seconds(60));
+  const long converter = testing::waitForIdFile((temp / "converter.pid").string(), std::chrono::seconds(1));
+  const long launcherId = testing::waitForIdFile((temp / "launcher.pid").string(), std::chrono::seconds(1));
+  if (launcherId > 0) ::kill(static_cast<pid_t>(launcherId), SIGKILL);  // as kill -9 would
+  launcher.join();
+
+  ASSERT_GT(worker, 0) << killed.out << killed.err;
+  ASSERT_GT(converter, 0);
+  EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.out << killed.err;
+  EXPECT_TRUE(testing::processEndsWithin(converter, std::chrono::seconds(5))) << "the converter outlived the launcher";
+  EXPECT_TRUE(testing::processEndsWithin(worker, std::chrono::seconds(5)))
+      << "the program the converter started outlived the launcher";
+  ::kill(static_cast<pid_t>(worker), SIGKILL);
+  ::kill(static_cast<pid_t>(converter), SIGKILL);
 }
 
 TEST_F(ConversionInstall, ImagesThatArePlainlyNoGameCubeDiscNeverReachTheConverter) {

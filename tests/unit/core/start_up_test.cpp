@@ -185,12 +185,15 @@ TEST(Housekeeping, MovedFromFolderIsRemovedOnlyWhenItIsAnOwnInstallation) {
   writeFile(plain / "save" / "card0" / "x", "save");
   removeMovedFromFolder(plain, launcher);
   EXPECT_FALSE(fs::exists(plain));
+  EXPECT_FALSE(fs::exists(launcher / ".project-vantrel-old-folder"));  // nothing left for a later start
 
   const fs::path withStranger = root / "old-stranger";
   makeInstalledData(withStranger);
   writeFile(withStranger / "my-notes", "the user's");
   removeMovedFromFolder(withStranger, launcher);
   EXPECT_TRUE(fs::exists(withStranger / "my-notes"));
+  EXPECT_FALSE(fs::exists(withStranger / ".project-vantrel-removing"));
+  EXPECT_FALSE(fs::exists(launcher / ".project-vantrel-old-folder"));
 
   const fs::path notInstall = root / "not-install";
   writeFile(notInstall / "corvel.exe", "game");

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "common/text.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/process_state.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -89,40 +89,20 @@ TEST(ChildProcess, CanBeKilledWhileItRuns) {
   EXPECT_FALSE(child.running());
 }
 
-// Whether the process has ended: no longer listed, or a zombie waiting for its parent to read it.
-bool processEnded(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t nameEnd = line.rfind(')');
-  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] == 'Z' ||
-         line[nameEnd + 2] == 'X';
-}
+bool processEnded(long pid) { return !tovrik::testing::processRuns(pid); }
 
-bool waitUntilEnded(long pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!processEnded(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// The process id a child shell wrote into the file (its first line), once it is there.
-long waitForPidFile(const std::filesystem::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string text = readFile(file);
-    if (!text.empty() && text.back() == '\n') return std::stol(text);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
+long waitForPidFile(const std::filesystem::path& file) { return tovrik::testing::waitForIdFile(file.string()); }
 
 // A shell that writes its process id into the file named by its first argument, then runs the
 // rest of the script as that same process.
 std::vector<std::string> shellWithPid(const std::filesystem::path& pidFile, const std::string& script) {
   return {"-c", "echo $$ >\"$0.part\" && mv \"$0.part\" \"$0\"; " + script, pidFile.string()};
+}
+
+// A shell that starts a long sleep of its own, writes that grandchild's id into the file named by
+// its first argument, then runs the rest of the script.
+std::vector<std::string> shellWithGrandchild(const std::filesystem::path& pidFile, const std::string& script) {
+  return {"-c", "sleep 60 & echo $! >\"$0.part\" && mv \"$0.part\" \"$0\"; " + script, pidFile.string()};
 }
 
 TEST(RunCapturedWithLimits, StopsAChildThatDoesNotEndOrPrintsTooMuch) {
@@ -225,38 +205,96 @@ TEST(ChildProcess, StartFailuresNameTheProgramAndTheSystemsReason) {
   }
 }
 
-// A stand-in launcher in a process of its own: it starts a long child through ChildProcess (whose
-// id lands in `pidFile`) and waits to be killed.
-pid_t startStandInLauncher(bool endWithLauncher, const std::filesystem::path& pidFile) {
+// How a stand-in launcher starts its child, and which process the test then watches.
+struct StandInStart {
+  const char* what;
+  bool endWithLauncher = true;
+  bool grandchild = false;       // the child starts a program of its own: that one is watched
+  bool fromEndedThread = false;  // started on a thread that ended right after the start
+};
+
+// A stand-in launcher in a process of its own: it starts a long child through ChildProcess (the
+// watched process's id lands in `pidFile`) and waits to be killed.
+pid_t startStandInLauncher(const StandInStart& how, const std::filesystem::path& pidFile) {
   const pid_t launcher = ::fork();
   if (launcher != 0) return launcher;
   ChildOptions options;
   options.program = kShell;
-  options.arguments = shellWithPid(pidFile, "exec sleep 60");
-  options.endWithLauncher = endWithLauncher;
+  options.arguments = how.grandchild ? shellWithGrandchild(pidFile, "wait") : shellWithPid(pidFile, "exec sleep 60");
+  options.endWithLauncher = how.endWithLauncher;
   ChildProcess child;
   std::string error;
-  if (!child.start(options, error)) ::_exit(1);
+  bool started = false;
+  if (how.fromEndedThread) {
+    std::thread([&] { started = child.start(options, error); }).join();
+  } else {
+    started = child.start(options, error);
+  }
+  if (!started) ::_exit(1);
   for (;;) ::pause();
 }
 
 TEST(ChildProcess, EndsWithTheLauncherUnlessHandedOver) {
-  for (const bool endWithLauncher : {true, false}) {
-    SCOPED_TRACE(endWithLauncher ? "ends with the launcher" : "handed over");
+  const StandInStart starts[] = {
+      {"ends with the launcher", true, false, false},
+      {"a program the child started", true, true, false},
+      {"started on a thread that has ended", true, false, true},
+      {"handed over", false, false, false},
+  };
+  for (const StandInStart& how : starts) {
+    SCOPED_TRACE(how.what);
     TempFolder folder;
-    const pid_t launcher = startStandInLauncher(endWithLauncher, folder / "pid");
+    const pid_t launcher = startStandInLauncher(how, folder / "pid");
     ASSERT_GT(launcher, 0);
-    const long child = waitForPidFile(folder / "pid");
+    const long watched = waitForPidFile(folder / "pid");
+    // The thread that started it is long gone by now; the launcher is not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool ranOn = watched > 0 && tovrik::testing::processRuns(watched);
     ::kill(launcher, SIGKILL);  // as kill -9 would: nothing of the launcher runs any more
     int status = 0;
     ::waitpid(launcher, &status, 0);
-    ASSERT_GT(child, 0);
-    if (endWithLauncher) {
-      EXPECT_TRUE(waitUntilEnded(child, std::chrono::seconds(5))) << "the child outlived the launcher";
+    ASSERT_GT(watched, 0);
+    EXPECT_TRUE(ranOn) << "it ended before the launcher";
+    if (how.endWithLauncher) {
+      EXPECT_TRUE(tovrik::testing::processEndsWithin(watched, std::chrono::seconds(5))) << "it outlived the launcher";
     } else {
-      EXPECT_FALSE(waitUntilEnded(child, std::chrono::milliseconds(500))) << "a handed-over child was ended";
+      EXPECT_FALSE(tovrik::testing::processEndsWithin(watched, std::chrono::milliseconds(500)))
+          << "a handed-over child was ended";
     }
-    ::kill(static_cast<pid_t>(child), SIGKILL);
+    ::kill(static_cast<pid_t>(watched), SIGKILL);
+  }
+}
+
+TEST(ChildProcess, WhatAChildStartedEndsWhenItIsKilledOrHasEnded) {
+  struct Case {
+    const char* what;
+    const char* script;  // after the grandchild has started
+    bool kill;
+  };
+  const Case cases[] = {
+      {"the child is killed", "wait", true},
+      {"the child ended and left it running", "exit 3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ChildOptions options;
+    options.program = kShell;
+    options.arguments = shellWithGrandchild(folder / "pid", c.script);
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.start(options, error)) << error;
+    const long grandchild = waitForPidFile(folder / "pid");
+    ASSERT_GT(grandchild, 0);
+    if (c.kill) {
+      child.kill();
+      EXPECT_EQ(child.wait(), 137);
+    } else {
+      EXPECT_EQ(child.wait(), 3);
+    }
+    EXPECT_TRUE(tovrik::testing::processEndsWithin(grandchild, std::chrono::seconds(5)))
+        << "the child's own child was left running";
+    ::kill(static_cast<pid_t>(grandchild), SIGKILL);
   }
 }
 

@@ -158,26 +158,29 @@ TEST(WindowsProcess, LimitsStopAChildThatRunsTooLongOrSaysTooMuch) {
 }
 
 TEST(WindowsProcess, AChildThatEndsWithTheLauncherDiesWithIt) {
-  TempFolder folder;
-  // A copy of this program under a name of its own, so that the process list can tell it apart.
-  const std::string name =
-      "vantrel-orphan-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".exe";
-  const std::filesystem::path copy = folder / name;
-  std::filesystem::copy_file(testChild("echo").program, copy);
-  std::string output;
-  std::string error;
-  // The grandchild holds a copy of the pipe to this test as long as it lives: with the launcher's
-  // job it ends with the child, without it the read would wait the whole minute.
-  CaptureLimits limits;
-  limits.timeLimit = std::chrono::seconds(20);
-  ASSERT_TRUE(runChild(testChild("orphan", {pathText(copy)}), output, error, limits)) << error << output;
-  EXPECT_EQ(output, "grandchild runs");
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = !windows::processRuns(name);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The sleeper is the launcher's own child, or a program that child started as a script would.
+  for (const char* how : {"", "wrapped"}) {
+    SCOPED_TRACE(*how ? "started by the child" : "the child itself");
+    TempFolder folder;
+    // A copy of this program under a name of its own, so that the process list can tell it apart.
+    const std::string name =
+        "vantrel-orphan-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".exe";
+    const std::filesystem::path copy = folder / name;
+    std::filesystem::copy_file(testChild("echo").program, copy);
+    std::string output;
+    std::string error;
+    // The stand-in launcher ends as abruptly as a crash once the sleeper runs; its job ends the rest.
+    CaptureLimits limits;
+    limits.timeLimit = std::chrono::seconds(40);
+    ASSERT_TRUE(runChild(testChild("orphan", {pathText(copy), how}), output, error, limits)) << error << output;
+    EXPECT_EQ(output, "grandchild runs");
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = !windows::processRuns(name);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << name << " outlived the launcher that started it";
   }
-  EXPECT_TRUE(gone) << name << " outlived the launcher that started it";
 }
 
 TEST(WindowsProcess, AChildCanBeKilledAndPolled) {

@@ -58,7 +58,9 @@ int actAsChild(const std::string& mode, const std::vector<std::string>& argument
   }
   if (mode == "orphan") {
     const std::filesystem::path grandchild = pathFromText(argument(0));
-    ChildOptions options = testChild("sleep", {"60000"}, grandchild);
+    // Wrapped: the child is this program as a wrapper, and the sleeper is the wrapper's own child.
+    ChildOptions options = argument(1) == "wrapped" ? testChild("wrapper", {argument(0)})
+                                                    : testChild("sleep", {"60000"}, grandchild);
     options.output = StreamMode::Discard;
     ChildProcess child;
     std::string error;
@@ -66,8 +68,26 @@ int actAsChild(const std::string& mode, const std::vector<std::string>& argument
       write(error);
       return 1;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!windows::processRuns(pathText(grandchild.filename())) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (windows::processRuns(pathText(grandchild.filename()))) write("grandchild runs");
     std::_Exit(0);  // as abruptly as a crash: nothing of the launcher's own clean-up runs
+  }
+  if (mode == "wrapper") {
+    // Started the way a script or another program starts one, knowing nothing of any job.
+    std::wstring commandLine = L"\"" + pathFromText(argument(0)).wstring() + L"\" --vantrel-child=sleep 60000";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &started)) {
+      return 1;
+    }
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return 0;
   }
   if (mode == "startup") {
     STARTUPINFOW startup{};

@@ -9,7 +9,11 @@
 //   environment writes the value of the variable the first argument names
 //   startup     writes "hidden" when it was started with its window hidden, else "shown"
 //   orphan      starts the program at the first argument in "sleep" mode for a minute as a child
-//               that ends with the launcher, writes "grandchild runs" when it does, and ends at once
+//               that ends with the launcher (with "wrapped" as the second argument: starts this
+//               program in "wrapper" mode for it instead), writes "grandchild runs" once that
+//               program runs, and ends at once
+//   wrapper     starts the program at the first argument in "sleep" mode for a minute with a plain
+//               CreateProcess, as a script would, and waits for it
 #pragma once
 
 #include <filesystem>
