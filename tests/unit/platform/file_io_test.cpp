@@ -15,12 +15,10 @@ using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 namespace fs = std::filesystem;
 
-// Bytes whose every position differs from its neighbours, so a read from the
-// wrong offset shows.
+// Bytes whose every position differs from its neighbours, so a read from the wrong offset shows.
 std::string patternedBytes(std::size_t count) {
   std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i)
-    bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
   return bytes;
 }
 
@@ -31,8 +29,7 @@ TEST(InputFile, ReadsInOrderAndAtAnyOffset) {
 
   InputFile file;
   std::error_code error;
-  ASSERT_TRUE(file.open(temp / "data.bin", LinkRule::Refuse, error))
-      << error.message();
+  ASSERT_TRUE(file.open(temp / "data.bin", LinkRule::Refuse, error)) << error.message();
   EXPECT_EQ(file.size(), bytes.size());
 
   std::string piece(100, '\0');
@@ -46,12 +43,10 @@ TEST(InputFile, ReadsInOrderAndAtAnyOffset) {
   EXPECT_EQ(piece, bytes.substr(100, 100));
 
   // Near the end a read comes short, and past it comes empty.
-  ASSERT_TRUE(
-      file.readAt(bytes.size() - 5, piece.data(), piece.size(), got, error));
+  ASSERT_TRUE(file.readAt(bytes.size() - 5, piece.data(), piece.size(), got, error));
   EXPECT_EQ(got, 5u);
   EXPECT_EQ(piece.substr(0, 5), bytes.substr(bytes.size() - 5));
-  ASSERT_TRUE(
-      file.readAt(bytes.size() + 10, piece.data(), piece.size(), got, error));
+  ASSERT_TRUE(file.readAt(bytes.size() + 10, piece.data(), piece.size(), got, error));
   EXPECT_EQ(got, 0u);
 
   file.seek(bytes.size() - 1000);
@@ -59,8 +54,7 @@ TEST(InputFile, ReadsInOrderAndAtAnyOffset) {
   ASSERT_TRUE(file.readRest(rest, 1000, error));
   EXPECT_EQ(rest, bytes.substr(bytes.size() - 1000));
 
-  // A moved file keeps its handle and its position; the emptied one reads
-  // nothing.
+  // A moved file keeps its handle and its position; the emptied one reads nothing.
   InputFile moved = std::move(file);
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(file.read(piece.data(), piece.size(), got, error));
@@ -75,7 +69,7 @@ TEST(ReadWholeFile, HoldsToTheCallersCapAndRefusesWhatIsNoFile) {
   fs::create_directories(temp / "folder.txt");
 
   struct Case {
-    const char *name;
+    const char* name;
     std::uintmax_t cap;
     std::string expected;
     std::error_code error;
@@ -86,56 +80,43 @@ TEST(ReadWholeFile, HoldsToTheCallersCapAndRefusesWhatIsNoFile) {
       {"ten.txt", 0, "", FileRefusal::TooLarge},
       {"folder.txt", 100, "", FileRefusal::NotAFile},
   };
-  for (const Case &test : cases) {
+  for (const Case& test : cases) {
     SCOPED_TRACE(std::string(test.name) + " cap " + std::to_string(test.cap));
     std::string bytes = "left over";
     std::error_code error;
-    EXPECT_EQ(readWholeFile(temp / test.name, test.cap, LinkRule::Refuse, bytes,
-                            error),
-              !test.error);
+    EXPECT_EQ(readWholeFile(temp / test.name, test.cap, LinkRule::Refuse, bytes, error), !test.error);
     EXPECT_EQ(error, test.error) << error.message();
     EXPECT_EQ(bytes, test.expected);
   }
 
   std::string bytes;
   std::error_code error;
-  EXPECT_FALSE(
-      readWholeFile(temp / "missing.txt", 100, LinkRule::Refuse, bytes, error));
+  EXPECT_FALSE(readWholeFile(temp / "missing.txt", 100, LinkRule::Refuse, bytes, error));
   EXPECT_TRUE(isMissingFileError(error)) << error.message();
-  EXPECT_FALSE(readWholeFile(temp / "missing" / "below.txt", 100,
-                             LinkRule::Follow, bytes, error));
+  EXPECT_FALSE(readWholeFile(temp / "missing" / "below.txt", 100, LinkRule::Follow, bytes, error));
   EXPECT_TRUE(isMissingFileError(error)) << error.message();
   EXPECT_FALSE(isMissingFileError(make_error_code(FileRefusal::NotAFile)));
 }
 
 TEST(FileProblemText, SaysWhyInWordsThatFitAMessage) {
-  EXPECT_EQ(fileProblemText(FileRefusal::NotAFile),
-            "it is not a file (a folder, a pipe or a device stands there)");
-  EXPECT_EQ(fileProblemText(FileRefusal::Link),
-            "it is a link, which the launcher does not follow there");
-  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 4u << 20),
-            "it is larger than 4 MiB");
-  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 64u << 10),
-            "it is larger than 64 KiB");
-  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 1000),
-            "it is larger than 1000 bytes");
+  EXPECT_EQ(fileProblemText(FileRefusal::NotAFile), "it is not a file (a folder, a pipe or a device stands there)");
+  EXPECT_EQ(fileProblemText(FileRefusal::Link), "it is a link, which the launcher does not follow there");
+  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 4u << 20), "it is larger than 4 MiB");
+  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 64u << 10), "it is larger than 64 KiB");
+  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 1000), "it is larger than 1000 bytes");
   // The system's own errors keep the system's words.
-  const std::error_code full =
-      std::make_error_code(std::errc::no_space_on_device);
-  EXPECT_NE(fileProblemText(full).find("space"), std::string::npos)
-      << fileProblemText(full);
+  const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+  EXPECT_NE(fileProblemText(full).find("space"), std::string::npos) << fileProblemText(full);
 }
 
-// The stream answers as a string stream over the same bytes would, across the
-// edges of its window.
+// The stream answers as a string stream over the same bytes would, across the edges of its window.
 TEST(InputFileStream, ReadsAndSeeksAsAStringStreamDoes) {
   TempFolder temp;
   const std::string bytes = patternedBytes(300 * 1024 + 3);
   writeFile(temp / "disc.iso", bytes);
   std::error_code error;
   InputFileStream stream;
-  ASSERT_TRUE(stream.open(temp / "disc.iso", LinkRule::Follow, error))
-      << error.message();
+  ASSERT_TRUE(stream.open(temp / "disc.iso", LinkRule::Follow, error)) << error.message();
   EXPECT_EQ(stream.size(), bytes.size());
   std::istringstream expected(bytes);
 
@@ -145,17 +126,12 @@ TEST(InputFileStream, ReadsAndSeeksAsAStringStreamDoes) {
     std::size_t count;
   };
   const Step steps[] = {
-      {0, std::ios_base::beg, 10},
-      {65530, std::ios_base::beg, 20}, // across the first window's end
-      {-5, std::ios_base::cur, 3},
-      {0, std::ios_base::cur, 200000}, // larger than a window
-      {-100, std::ios_base::end, 40},
-      {12345, std::ios_base::beg, 1},
-      {-64, std::ios_base::end, 64},
+      {0, std::ios_base::beg, 10},    {65530, std::ios_base::beg, 20},  // across the first window's end
+      {-5, std::ios_base::cur, 3},    {0, std::ios_base::cur, 200000},  // larger than a window
+      {-100, std::ios_base::end, 40}, {12345, std::ios_base::beg, 1},  {-64, std::ios_base::end, 64},
   };
-  for (const Step &step : steps) {
-    SCOPED_TRACE(std::to_string(step.offset) + " for " +
-                 std::to_string(step.count));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.offset) + " for " + std::to_string(step.count));
     stream.seekg(step.offset, step.from);
     expected.seekg(step.offset, step.from);
     EXPECT_EQ(stream.tellg(), expected.tellg());
@@ -168,8 +144,7 @@ TEST(InputFileStream, ReadsAndSeeksAsAStringStreamDoes) {
     EXPECT_EQ(stream.tellg(), expected.tellg());
   }
 
-  // Reading past the end ends the stream as it ends a file stream: what was
-  // there, then eof.
+  // Reading past the end ends the stream as it ends a file stream: what was there, then eof.
   stream.seekg(-3, std::ios_base::end);
   std::string tail(10, '\0');
   stream.read(tail.data(), 10);
@@ -204,7 +179,7 @@ TEST(OutputFile, MakesANewFileAndNeverWritesIntoOneThatIsThere) {
   // A file or a folder at the name is left exactly as it was.
   writeFile(temp / "there.txt", "someone else's");
   fs::create_directories(temp / "folder.txt");
-  for (const char *name : {"there.txt", "folder.txt", "new.bin"}) {
+  for (const char* name : {"there.txt", "folder.txt", "new.bin"}) {
     SCOPED_TRACE(name);
     OutputFile again;
     EXPECT_FALSE(again.create(temp / name, error));
@@ -214,8 +189,7 @@ TEST(OutputFile, MakesANewFileAndNeverWritesIntoOneThatIsThere) {
   EXPECT_EQ(readFile(temp / "there.txt"), "someone else's");
   EXPECT_EQ(readFile(temp / "new.bin"), bytes);
 
-  EXPECT_TRUE(writeNewFile(temp / "small.txt", "small", error))
-      << error.message();
+  EXPECT_TRUE(writeNewFile(temp / "small.txt", "small", error)) << error.message();
   EXPECT_EQ(readFile(temp / "small.txt"), "small");
   EXPECT_FALSE(writeNewFile(temp / "small.txt", "again", error));
   EXPECT_EQ(readFile(temp / "small.txt"), "small");
@@ -224,11 +198,9 @@ TEST(OutputFile, MakesANewFileAndNeverWritesIntoOneThatIsThere) {
 
   // A file left at a temporary name goes; a folder there is someone else's.
   EXPECT_TRUE(removeLeftoverFile(temp / "small.txt", error)) << error.message();
-  EXPECT_TRUE(writeNewFile(temp / "small.txt", "again", error))
-      << error.message();
+  EXPECT_TRUE(writeNewFile(temp / "small.txt", "again", error)) << error.message();
   EXPECT_EQ(readFile(temp / "small.txt"), "again");
-  EXPECT_TRUE(removeLeftoverFile(temp / "never made.txt", error))
-      << error.message();
+  EXPECT_TRUE(removeLeftoverFile(temp / "never made.txt", error)) << error.message();
   EXPECT_FALSE(removeLeftoverFile(temp / "folder.txt", error));
   EXPECT_EQ(error, FileRefusal::NotAFile);
   EXPECT_TRUE(fs::is_directory(temp / "folder.txt"));
@@ -240,19 +212,15 @@ TEST(OutputFile, KeepsTheReadOnlyMark) {
   OutputFile out;
   ASSERT_TRUE(out.create(temp / "locked.txt", error));
   ASSERT_TRUE(out.write("bytes", error));
-  ASSERT_TRUE(
-      out.setPermissions(fs::perms::owner_read | fs::perms::group_read, error))
-      << error.message();
+  ASSERT_TRUE(out.setPermissions(fs::perms::owner_read | fs::perms::group_read, error)) << error.message();
   ASSERT_TRUE(out.close(error)) << error.message();
-  EXPECT_EQ(fs::status(temp / "locked.txt").permissions() &
-                fs::perms::owner_write,
-            fs::perms::none);
+  EXPECT_EQ(fs::status(temp / "locked.txt").permissions() & fs::perms::owner_write, fs::perms::none);
   InputFile in;
   ASSERT_TRUE(in.open(temp / "locked.txt", LinkRule::Refuse, error));
   EXPECT_EQ(in.permissions() & fs::perms::owner_write, fs::perms::none);
   fs::permissions(temp / "locked.txt",
-                  fs::perms::owner_all); // so the folder can go
+                  fs::perms::owner_all);  // so the folder can go
 }
 
-} // namespace
-} // namespace tovrik::launcher
+}  // namespace
+}  // namespace tovrik::launcher
