@@ -1,7 +1,6 @@
 #include "install/file_table.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +14,7 @@
 #include "disc/sha256.h"
 #include "install/read_back.h"
 #include "install/write_hasher.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/interrupt.h"
@@ -124,17 +124,6 @@ bool readFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t sto
   return true;
 }
 
-// The image as one flat disc, its size, and how many bytes the image file really holds.
-std::unique_ptr<std::istream> openImage(const std::filesystem::path& image, std::uint64_t& discSize,
-                                        std::uint64_t& storedSize, std::string& error) {
-  std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error);
-  if (!disc) return nullptr;
-  std::error_code sizeError;
-  storedSize = std::filesystem::file_size(image, sizeError);
-  if (!sizeError) return disc;
-  fail(error, "Could not read the disc image's size: " + withoutFullStop(systemErrorText(sizeError)) + ".");
-  return nullptr;
-}
 
 // Whether the folder's file system takes names that differ only in letter case for one name
 // (Windows' and macOS's do, most Linux ones do not): asked by making a probe file and looking for
@@ -241,13 +230,11 @@ class TreeWriter {
     if (!fitsTheDisc(entry)) return fail(error, "The file table points outside the image: " + name);
     std::error_code ignored;
     createFolders(path.parent_path(), ignored);
-    // The streams take the long form of a path that needs it (deep in a long install folder).
-    const std::filesystem::path systemPath = longPathForm(path);
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(nullptr, 0);  // each piece goes to the system at once, for the read-back
-    out.open(systemPath, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return fail(error, "Could not write " + pathText(path) + ".");
-    if (readBack_) readBack_->begin(systemPath, size, name);
+    // Made new: nothing that stood at the name (a link, a pipe) is ever written through. Each
+    // piece goes to the system at once, for the read-back.
+    OutputFile out;
+    if (!out.create(path, ignored)) return fail(error, "Could not write " + pathText(path) + ".");
+    if (readBack_) readBack_->begin(path, size, name);
 
     std::uint64_t done = 0;
     if (ahead_.buffer != nullptr) {
@@ -269,8 +256,7 @@ class TreeWriter {
       }
       if (!writePiece(out, path, buffer, piece, done, name, error)) return false;
     }
-    out.close();
-    if (!out) {
+    if (!out.close(ignored)) {
       return fail(error, "Could not finish writing " + name + ": check the free space on the destination.");
     }
     hasher_.endFile();
@@ -292,11 +278,12 @@ class TreeWriter {
   }
 
   // Writes a piece at `done`, then hands it to the hasher and the read-back.
-  bool writePiece(std::ofstream& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
+  bool writePiece(OutputFile& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
                   std::uint64_t& done, const std::string& name, std::string& error) {
     for (std::size_t at = 0; at < piece; at += kWriteCall) {
       const std::size_t length = std::min(kWriteCall, piece - at);
-      if (!out.write(buffer + at, static_cast<std::streamsize>(length))) {
+      std::error_code ignored;
+      if (!out.write(buffer + at, length, ignored)) {
         return fail(error, "Could not write all of " + name + ": check the free space on the destination.");
       }
     }
@@ -399,7 +386,7 @@ bool walkDiscTree(const std::filesystem::path& image, std::size_t maxDepth, cons
                   std::string& error) {
   std::uint64_t discSize = 0;
   std::uint64_t storedSize = 0;
-  const std::unique_ptr<std::istream> disc = openImage(image, discSize, storedSize, error);
+  const std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error, &storedSize);
   if (!disc) return false;
   FileTable parsed;
   if (!readFileTable(*disc, discSize, storedSize, parsed, error)) return false;
@@ -430,7 +417,7 @@ bool extractDisc(const std::filesystem::path& image, const std::filesystem::path
                  const FstEntryCallback& onEntry, bool verify) {
   std::uint64_t discSize = 0;
   std::uint64_t storedSize = 0;
-  const std::unique_ptr<std::istream> disc = openImage(image, discSize, storedSize, error);
+  const std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error, &storedSize);
   if (!disc) return false;
   return extractFileTable(*disc, discSize, storedSize, target, error, onEntry, verify);
 }

@@ -324,20 +324,14 @@ TEST(FileTable, ANameGivenTwiceInOneFolderIsRefusedBeforeAnythingIsWritten) {
 }
 
 // An image that ends before a file's data does (the stream holds less than the disc size it
-// claims), and a destination that takes no more bytes: each failure names the file.
-TEST(FileTable, ShortReadsAndFailedWritesNameTheFile) {
+// claims): the failure names the file. (A destination that takes no more bytes: the Posix tests.)
+TEST(FileTable, ShortReadsNameTheFile) {
   const std::string disc = buildDisc({{1, "big.bin", false, std::string(3 * 1048576 + 5, 'b')}});
   TempFolder folder;
   std::string error;
   std::istringstream shortStream(disc.substr(0, disc.size() - 2 * 1048576));
   EXPECT_FALSE(extractFileTable(shortStream, disc.size(), disc.size(), folder / "short", error, {}, true));
   EXPECT_EQ(error, "Could not read all of big.bin from the disc image.");
-
-  if (!std::filesystem::exists("/dev/full")) return;  // Windows has no full device: the read case is enough there
-  std::filesystem::create_directories(folder / "full");
-  std::filesystem::create_symlink("/dev/full", folder / "full" / "big.bin");
-  EXPECT_FALSE(extractBytes(disc, folder / "full", error));
-  EXPECT_EQ(error, "Could not write all of big.bin: check the free space on the destination.");
 }
 
 }  // namespace

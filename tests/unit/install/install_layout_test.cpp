@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/self.h"
 #include "support/environment_guard.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -131,6 +133,34 @@ TEST(InstallLayout, InstalledVariant) {
   TempFolder file;
   writeFile(file / "assets" / "dataDir" / "screen" / "ger_tex", "a file, not the folder");
   EXPECT_EQ(installedVariant(file.path()), "corvel");
+}
+
+// The build marker is the launcher's own file: a link, a pipe or a device in its place is no
+// marker (the German textures decide), read at once and never waited on.
+TEST(InstallLayout, InstalledVariantReadsOnlyItsOwnMarkerPosix) {
+  struct Stand {
+    const char* what;
+    std::function<void(const std::filesystem::path& marker)> make;
+  };
+  const Stand stands[] = {
+      {"a link to a file saying corvel",
+       [](const std::filesystem::path& marker) {
+         writeFile(marker.parent_path() / "elsewhere.txt", "corvel\n");
+         std::filesystem::create_symlink(marker.parent_path() / "elsewhere.txt", marker);
+       }},
+      {"a link to /dev/zero", [](const std::filesystem::path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }},
+      {"a named pipe", [](const std::filesystem::path& marker) { tovrik::testing::makeNamedPipe(marker); }},
+  };
+  for (const Stand& stand : stands) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "assets" / "dataDir" / "screen" / "ger_tex");
+    const auto marker = folder / "assets" / ".tovrik-build";
+    stand.make(marker);
+    std::string variant;
+    EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({marker}, [&] { variant = installedVariant(folder.path()); }))
+        << stand.what;
+    EXPECT_EQ(variant, "corvel-pal") << stand.what;
+  }
 }
 
 TEST(InstallLayout, CopiesTheGameLauncherLibrariesFoldersAndDocuments) {
