@@ -139,9 +139,10 @@ TEST_F(SearchFixture, APipeNamedLikeADiscIsPassedOverPosix) {
   };
   for (const DiscSearchSource& source : {DiscSearchSource{}, stale}) {
     bool found = false;
-    EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({downloads / "x.iso"}, [&] {
+    const bool ended = tovrik::testing::endsWithoutWaitingOn({downloads / "x.iso"}, [&] {
       found = scanForDisc(roots(), 3000, search, result, source);
-    }));
+    });
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(found);
     EXPECT_EQ(result.image, documents / "tovrik.iso");
   }

@@ -110,13 +110,14 @@ TEST(DiscImageFilePosix, NothingButAFileIsReadAndNothingWaits) {
     const fs::path image = folder / "disc.rvz";
     const fs::path pipe = folder / "pipe";
     stand.make(image, pipe);
-    EXPECT_TRUE(endsWithoutWaitingOn({image, pipe}, [&] {
+    const bool ended = endsWithoutWaitingOn({image, pipe}, [&] {
       for (const Reader& reader : readers()) {
         EXPECT_EQ(reader.read(image, folder.path()), refused) << stand.what << ", " << reader.what;
       }
       EXPECT_FALSE(isCisoFile(image)) << stand.what;
       EXPECT_EQ(quickGameId(image), "") << stand.what;
-    })) << stand.what;
+    });
+    EXPECT_TRUE(ended) << stand.what;
     EXPECT_FALSE(fs::exists(folder / "extracted")) << stand.what;
   }
 }

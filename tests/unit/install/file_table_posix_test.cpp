@@ -70,9 +70,10 @@ TEST(FileTablePosix, NothingStandingAtAFilesNameIsWrittenThrough) {
     fs::create_directories(name.parent_path());
     stand.make(name, outside);
     std::string error;
-    EXPECT_TRUE(endsWithoutWaitingOn({name}, [&] {
+    const bool ended = endsWithoutWaitingOn({name}, [&] {
       EXPECT_FALSE(extractBytes(buildDisc({{1, "big.bin", false, kBigFile}}), folder / "out", error));
-    }));
+    });
+    EXPECT_TRUE(ended);
     EXPECT_EQ(error, "Could not write " + pathText(name) + ".");
     EXPECT_EQ(readFile(outside), "precious");
   }

@@ -157,8 +157,9 @@ TEST(InstallLayout, InstalledVariantReadsOnlyItsOwnMarkerPosix) {
     const auto marker = folder / "assets" / ".tovrik-build";
     stand.make(marker);
     std::string variant;
-    EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({marker}, [&] { variant = installedVariant(folder.path()); }))
-        << stand.what;
+    const bool ended =
+        tovrik::testing::endsWithoutWaitingOn({marker}, [&] { variant = installedVariant(folder.path()); });
+    EXPECT_TRUE(ended) << stand.what;
     EXPECT_EQ(variant, "corvel-pal") << stand.what;
   }
 }

@@ -147,12 +147,13 @@ TEST(ReadBackWorker, WhatIsNotTheWrittenFileIsNotReadBackPosix) {
       Sha256Digest digest{};
       std::string error;
       bool finished = true;
-      EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({path}, [&] {
+      const bool ended = tovrik::testing::endsWithoutWaitingOn({path}, [&] {
         worker.begin(path, bytes.size(), "data.bin");
         worker.written(bytes.size());
         worker.closed();
         finished = worker.finish(digest, error);
-      })) << modeName(mode) << ", " << stand.what;
+      });
+      EXPECT_TRUE(ended) << modeName(mode) << ", " << stand.what;
       EXPECT_FALSE(finished) << modeName(mode) << ", " << stand.what;
       EXPECT_EQ(error, "Could not read data.bin back to verify it.") << modeName(mode) << ", " << stand.what;
     }
