@@ -28,7 +28,7 @@ enum class LinkRule {
 // The launcher's own refusals of an outside file, as error codes of their own category, so that a
 // message can say why without a system text that would mislead ("Too many levels of symbolic links").
 enum class FileRefusal {
-  NotAFile = 1,  // a folder, a named pipe, a device or a socket stands at the name
+  NotAFile = 1,  // a folder, a named pipe, a device or a socket stands at the name (or a link to one)
   Link,          // a link stands at a name whose rule is LinkRule::Refuse
   TooLarge,      // the file holds more than the caller's cap
 };

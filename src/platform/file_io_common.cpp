@@ -29,11 +29,10 @@ class FileRefusalCategory : public std::error_category {
   }
 };
 
+// "4 MiB" for whole mebibytes, else the bytes ("4096 bytes").
 std::string sizeText(std::uintmax_t bytes) {
   constexpr std::uintmax_t kMiB = 1u << 20;
-  constexpr std::uintmax_t kKiB = 1u << 10;
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
   return std::to_string(bytes) + " bytes";
 }
 

@@ -53,7 +53,11 @@ bool InputFile::open(const std::filesystem::path& path, LinkRule links, std::err
   struct stat facts {};
   const int looked = links == LinkRule::Refuse ? ::lstat(path.c_str(), &facts) : ::stat(path.c_str(), &facts);
   if (looked != 0) return error = lastError(), false;
-  if (S_ISLNK(facts.st_mode)) return error = FileRefusal::Link, false;
+  if (S_ISLNK(facts.st_mode)) {
+    // Said as what the link leads to when that is no file either (a device, a pipe), which tells more.
+    const bool leadsToOther = ::stat(path.c_str(), &facts) == 0 && !S_ISREG(facts.st_mode);
+    return error = leadsToOther ? FileRefusal::NotAFile : FileRefusal::Link, false;
+  }
   if (!S_ISREG(facts.st_mode)) return error = FileRefusal::NotAFile, false;
   // Something swapped in after the look is caught here: the open never waits (a pipe opens at once),
   // never follows a link the rule refuses, and the opened file is asked again.

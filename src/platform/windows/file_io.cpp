@@ -83,8 +83,9 @@ bool InputFile::open(const std::filesystem::path& path, LinkRule links, std::err
   if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
     return error = lastError(), false;
   }
+  // A link to a folder (a junction) is said as a folder, which tells more.
   if (links == LinkRule::Refuse && leadsElsewhere(tag.FileAttributes, tag.ReparseTag))
-    return error = FileRefusal::Link, false;
+    return error = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileRefusal::NotAFile : FileRefusal::Link, false;
   if (links == LinkRule::Refuse && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // A file that is a reparse point of another kind reads through its filter, not as the point.
     file = openExisting(path, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS);

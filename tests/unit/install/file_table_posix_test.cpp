@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -9,6 +7,7 @@
 
 #include "common/text.h"
 #include "install/file_table.h"
+#include "support/file_size_limit.h"
 #include "support/named_pipe.h"
 #include "support/temp_folder.h"
 #include "unit/install/disc_builder.h"
@@ -35,16 +34,12 @@ bool extractBytes(const std::string& disc, const fs::path& target, std::string& 
 // 2 MiB, as a full drive refuses the next block): the failure names the file.
 TEST(FileTablePosix, AFailedWriteNamesTheFile) {
   TempFolder folder;
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = 2 * 1048576;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
-  const bool extracted = extractBytes(buildDisc({{1, "big.bin", false, kBigFile}}), folder / "out", error);
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, previousHandler);
+  bool extracted = true;
+  {
+    const tovrik::testing::FileSizeLimit full(2 * 1048576);
+    extracted = extractBytes(buildDisc({{1, "big.bin", false, kBigFile}}), folder / "out", error);
+  }
   EXPECT_FALSE(extracted);
   EXPECT_EQ(error, "Could not write all of big.bin: check the free space on the destination.");
 }

@@ -35,13 +35,13 @@ TEST(OutsideFilePosix, NothingButARegularFileIsOpenedAndNothingWaits) {
       {"a folder", [](const fs::path& name, const fs::path&) { fs::create_directories(name / "inside"); }, notAFile,
        notAFile, false},
       {"a link to /dev/zero", [](const fs::path& name, const fs::path&) { fs::create_symlink("/dev/zero", name); },
-       link, notAFile, true},
+       notAFile, notAFile, true},
       {"a link to a pipe",
        [](const fs::path& name, const fs::path& outside) {
          makeNamedPipe(outside.parent_path() / "pipe");
          fs::create_symlink(outside.parent_path() / "pipe", name);
        },
-       link, notAFile, true},
+       notAFile, notAFile, true},
       {"a link to a file outside",
        [](const fs::path& name, const fs::path& outside) { fs::create_symlink(outside, name); },
        link,

@@ -102,7 +102,7 @@ TEST(FileProblemText, SaysWhyInWordsThatFitAMessage) {
   EXPECT_EQ(fileProblemText(FileRefusal::NotAFile), "it is not a file (a folder, a pipe or a device stands there)");
   EXPECT_EQ(fileProblemText(FileRefusal::Link), "it is a link, which the launcher does not follow there");
   EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 4u << 20), "it is larger than 4 MiB");
-  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 64u << 10), "it is larger than 64 KiB");
+  EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 4096), "it is larger than 4096 bytes");
   EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 1000), "it is larger than 1000 bytes");
   // The system's own errors keep the system's words.
   const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
