@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "common/status.h"
+#include "common/text.h"
+#include "disc/image_file.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -21,11 +24,17 @@ bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 
 }  // namespace
 
 bool isCisoFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
+  InputFile file;
+  std::string ignored;
+  return openImageFile(path, file, ignored) && isCisoFile(file);
+}
+
+bool isCisoFile(const InputFile& file) {
   char magic[4] = {};
-  file.read(magic, sizeof magic);
-  return file.gcount() == sizeof magic && std::memcmp(magic, kCisoMagic, sizeof magic) == 0;
+  std::size_t got = 0;
+  std::error_code ignored;
+  return file.readAt(0, magic, sizeof magic, got, ignored) && got == sizeof magic &&
+         std::memcmp(magic, kCisoMagic, sizeof magic) == 0;
 }
 
 bool parseCisoHeader(std::span<const std::uint8_t> header, CisoLayout& layout, std::string& error) {
@@ -67,26 +76,25 @@ bool parseCisoHeader(std::span<const std::uint8_t> header, CisoLayout& layout, s
 
 // ---- CisoStreamBuf ----
 
-CisoStreamBuf::CisoStreamBuf() {
-  // The buffer below is the only one: every file read is a large one that should go straight
-  // from the system into the destination.
-  file_.rdbuf()->pubsetbuf(nullptr, 0);
-}
+CisoStreamBuf::CisoStreamBuf() = default;
 
 CisoStreamBuf::~CisoStreamBuf() = default;
 
 bool CisoStreamBuf::open(const std::filesystem::path& path, std::string& error) {
-  file_.open(path, std::ios::binary | std::ios::ate);
-  if (!file_.is_open()) return fail(error, "Could not open the disc image.");
-  const std::streamoff end = file_.tellg();
-  fileSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+  InputFile file;
+  return openImageFile(path, file, error) && open(std::move(file), error);
+}
+
+bool CisoStreamBuf::open(InputFile file, std::string& error) {
+  file_ = std::move(file);
+  fileSize_ = file_.size();
 
   std::vector<std::uint8_t> header(kCisoHeaderSize);
-  file_.seekg(0);
-  file_.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  const auto got = static_cast<std::size_t>(std::max<std::streamsize>(file_.gcount(), 0));
-  file_.clear();
-  filePosition_ = -1;
+  std::size_t got = 0;
+  std::error_code reason;
+  if (!file_.readAt(0, header.data(), header.size(), got, reason)) {
+    return fail(error, "Could not read the CISO image's header: " + withoutFullStop(fileProblemText(reason)) + ".");
+  }
   header.resize(got);
   if (!parseCisoHeader(header, layout_, error)) return false;
 
@@ -107,22 +115,9 @@ void CisoStreamBuf::emptyGetArea() {
 
 std::size_t CisoStreamBuf::readFile(std::uint64_t offset, char* destination, std::size_t count) {
   ++fileReads_;
-  file_.clear();
-  if (filePosition_ != static_cast<std::int64_t>(offset)) {
-    if (!file_.seekg(static_cast<std::streamoff>(offset))) {
-      file_.clear();
-      filePosition_ = -1;
-      return 0;
-    }
-  }
-  file_.read(destination, static_cast<std::streamsize>(count));
-  const auto got = static_cast<std::size_t>(std::max<std::streamsize>(file_.gcount(), 0));
-  if (got == count) {
-    filePosition_ = static_cast<std::int64_t>(offset + got);
-  } else {
-    file_.clear();
-    filePosition_ = -1;
-  }
+  std::size_t got = 0;
+  std::error_code ignored;  // the short count is the answer (see readDisc)
+  file_.readAt(offset, destination, count, got, ignored);
   return got;
 }
 

@@ -16,12 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <span>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace tovrik::launcher {
 
@@ -48,6 +49,7 @@ struct CisoLayout {
 
 // True only when the file opens and its first four bytes are "CISO".
 bool isCisoFile(const std::filesystem::path& path);
+bool isCisoFile(const InputFile& file);
 
 // Parses the 32768 header bytes, "CISO" first (fewer count as a header cut short).
 bool parseCisoHeader(std::span<const std::uint8_t> header, CisoLayout& layout, std::string& error);
@@ -66,8 +68,10 @@ class CisoStreamBuf : public std::streambuf {
   CisoStreamBuf(const CisoStreamBuf&) = delete;
   CisoStreamBuf& operator=(const CisoStreamBuf&) = delete;
 
-  // Opens the image, reads and parses its header, and positions the stream at disc offset 0.
+  // Opens the image (disc/image_file.h), reads and parses its header, and positions the stream
+  // at disc offset 0; or does so with an image file opened already.
   bool open(const std::filesystem::path& path, std::string& error);
+  bool open(InputFile file, std::string& error);
 
   std::uint64_t discSize() const { return layout_.discSize; }
   const CisoLayout& layout() const { return layout_; }
@@ -90,9 +94,10 @@ class CisoStreamBuf : public std::streambuf {
   std::uint64_t currentPosition() const;
   void emptyGetArea();
 
-  std::ifstream file_;
+  // Read at explicit offsets, without a buffer of its own: the one below is the only one, and
+  // large reads go straight from the system into the destination.
+  InputFile file_;
   std::uint64_t fileSize_ = 0;
-  std::int64_t filePosition_ = -1;  // where the next file read starts, or -1 when unknown
   CisoLayout layout_;
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // disc offset of the buffer's first byte

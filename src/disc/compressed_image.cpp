@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <span>
 #include <vector>
 
 #include "common/status.h"
 #include "common/text.h"
+#include "disc/image_file.h"
 #include "disc/known_discs.h"
 
 namespace tovrik::launcher {
@@ -111,7 +111,7 @@ bool checkWia(const ContainerFacts& facts, const std::vector<unsigned char>& hea
   return true;
 }
 
-bool checkGcz(std::ifstream& file, const std::vector<unsigned char>& head, std::string& error) {
+bool checkGcz(const InputFile& file, const std::vector<unsigned char>& head, std::string& error) {
   const ContainerFacts& facts = factsOf(Container::Gcz);
   if (head.size() < kGczHeaderSize + 8) return cutShort(facts, error);
   const auto subType = static_cast<std::uint32_t>(littleEndian(head.data() + 4, 4));
@@ -126,13 +126,11 @@ bool checkGcz(std::ifstream& file, const std::vector<unsigned char>& head, std::
   const std::uint64_t firstBlock = littleEndian(head.data() + kGczHeaderSize, 8);
   if (blocks == 0 || (firstBlock & kGczStoredPlainly) == 0) return true;
   const std::uint64_t dataStart = kGczHeaderSize + 12 * blocks;
-  file.clear();
-  if (!file.seekg(static_cast<std::streamoff>(dataStart + (firstBlock & ~kGczStoredPlainly)))) {
-    return cutShort(facts, error);
-  }
   unsigned char header[kDiscHeaderBytes] = {};
-  file.read(reinterpret_cast<char*>(header), sizeof header);
-  if (file.gcount() != static_cast<std::streamsize>(sizeof header)) {
+  std::size_t got = 0;
+  std::error_code ignored;
+  if (!file.readAt(dataStart + (firstBlock & ~kGczStoredPlainly), header, sizeof header, got, ignored) ||
+      got != sizeof header) {
     return fail(error, "This GCZ image is cut short: it ends before the disc's header.");
   }
   return checkDiscHeader(header, error);
@@ -150,12 +148,15 @@ bool checkBeforeConversion(const fs::path& image, std::string& error) {
   }
   if (promised == nullptr) return true;
 
-  std::ifstream file(image, std::ios::binary);
-  std::error_code kindError;
-  if (!file.is_open() || fs::is_directory(image, kindError)) return fail(error, "Could not open the disc image.");
+  InputFile file;
+  if (!openImageFile(image, file, error)) return false;
   std::vector<unsigned char> head(kHeadSize);
-  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  std::size_t got = 0;
+  std::error_code reason;
+  if (!file.readAt(0, head.data(), head.size(), got, reason)) {
+    return fail(error, "Could not read the disc image: " + withoutFullStop(fileProblemText(reason)) + ".");
+  }
+  head.resize(got);
   if (head.empty()) return fail(error, "The disc image is empty.");
 
   const Container found = containerOf(head);

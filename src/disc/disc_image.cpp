@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <utility>
 #include <vector>
 
 #include "common/status.h"
+#include "common/text.h"
 #include "disc/ciso_stream.h"
+#include "disc/image_file.h"
+#include "platform/file_io.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -16,13 +19,12 @@ constexpr std::uint64_t kNkitMarkerOffset = 512;
 
 // The NKit record after a CISO's blocks: "NKIT", "  v2", and at bytes 20 to 23 the big-endian
 // CRC32 of the dump the image was made from.
-void readNkitRecord(const std::filesystem::path& path, DiscImageInfo& info) {
+void readNkitRecord(const InputFile& file, DiscImageInfo& info) {
   if (info.fileSize < info.requiredFileSize + kNkitRecordSize) return;
-  std::ifstream file(path, std::ios::binary);
-  if (!file.seekg(static_cast<std::streamoff>(info.requiredFileSize))) return;
   unsigned char record[kNkitRecordSize] = {};
-  file.read(reinterpret_cast<char*>(record), sizeof record);
-  if (file.gcount() != static_cast<std::streamsize>(sizeof record)) return;
+  std::size_t got = 0;
+  std::error_code ignored;
+  if (!file.readAt(info.requiredFileSize, record, sizeof record, got, ignored) || got != sizeof record) return;
   if (std::memcmp(record, "NKIT", 4) != 0) return;
   info.isNkit = true;
   if (std::memcmp(record + 4, "  v2", 4) != 0) return;
@@ -36,49 +38,39 @@ void readNkitRecord(const std::filesystem::path& path, DiscImageInfo& info) {
 }  // namespace
 
 std::unique_ptr<std::istream> openDiscStream(const std::filesystem::path& path, std::uint64_t& discSize,
-                                             std::string& error) {
+                                             std::string& error, std::uint64_t* fileSize) {
   discSize = 0;
-  // A folder opens for reading on POSIX systems (and reads as endless); Windows refuses it.
-  std::error_code kindError;
-  if (std::filesystem::is_directory(path, kindError)) {
-    fail(error, "Could not open the disc image.");
-    return nullptr;
-  }
-  if (isCisoFile(path)) {
+  InputFile file;
+  if (!openImageFile(path, file, error)) return nullptr;
+  if (fileSize != nullptr) *fileSize = file.size();
+  if (isCisoFile(file)) {
     auto stream = std::make_unique<CisoStream>();
-    if (!stream->buffer().open(path, error)) return nullptr;
+    if (!stream->buffer().open(std::move(file), error)) return nullptr;
     discSize = stream->buffer().discSize();
     return stream;
   }
-  auto stream = std::make_unique<std::ifstream>(path, std::ios::binary | std::ios::ate);
-  if (!stream->is_open()) {
-    fail(error, "Could not open the disc image.");
-    return nullptr;
-  }
-  const std::streamoff end = stream->tellg();
-  if (end <= 0) {
+  if (file.size() == 0) {
     fail(error, "The disc image is empty.");
     return nullptr;
   }
-  stream->seekg(0);
-  discSize = static_cast<std::uint64_t>(end);
-  return stream;
+  discSize = file.size();
+  return std::make_unique<InputFileStream>(std::move(file));
 }
 
 bool openDiscImage(const std::filesystem::path& path, DiscImageInfo& info, std::string& error) {
   info = DiscImageInfo{};
-  std::error_code sizeError;
-  const std::uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
-  if (sizeError) return fail(error, "Could not open the disc image.");
-  info.fileSize = fileSize;
+  InputFile file;
+  if (!openImageFile(path, file, error)) return false;
+  info.fileSize = file.size();
 
-  if (isCisoFile(path)) {
+  if (isCisoFile(file)) {
     std::vector<std::uint8_t> header(kCisoHeaderSize);
-    std::ifstream file(path, std::ios::binary);
-    file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    if (file.gcount() != static_cast<std::streamsize>(header.size())) {
-      return fail(error, "This CISO image is cut short: its header is incomplete.");
+    std::size_t got = 0;
+    std::error_code reason;
+    if (!file.readAt(0, header.data(), header.size(), got, reason)) {
+      return fail(error, "Could not read the CISO image's header: " + withoutFullStop(fileProblemText(reason)) + ".");
     }
+    if (got != header.size()) return fail(error, "This CISO image is cut short: its header is incomplete.");
     CisoLayout layout;
     if (!parseCisoHeader(header, layout, error)) return false;
     info.isCiso = true;
@@ -88,7 +80,7 @@ bool openDiscImage(const std::filesystem::path& path, DiscImageInfo& info, std::
     info.storedBlocks = static_cast<std::uint32_t>(layout.storedBlocks);
     info.mapBlocks = static_cast<std::uint32_t>(layout.blockOffsets.size());
     info.cisoCutShort = info.fileSize < info.requiredFileSize;
-    readNkitRecord(path, info);
+    readNkitRecord(file, info);
   } else {
     info.discSize = info.fileSize;
   }

@@ -39,10 +39,11 @@ struct DiscHeader {
   unsigned revision = 0;      // the byte at disc offset 7
 };
 
-// Opens a plain or CISO image as one input stream positioned at disc offset 0; `discSize` gets
-// the flat disc's size. Returns no stream (and sets `error`) on failure.
+// Opens a plain or CISO image (disc/image_file.h) as one input stream positioned at disc offset
+// 0; `discSize` gets the flat disc's size, and `fileSize`, when given, the image file's own.
+// Returns no stream (and sets `error`) on failure.
 std::unique_ptr<std::istream> openDiscStream(const std::filesystem::path& path, std::uint64_t& discSize,
-                                             std::string& error);
+                                             std::string& error, std::uint64_t* fileSize = nullptr);
 
 // Describes the image: its form, NKit markers, sizes and whether a CISO is complete.
 bool openDiscImage(const std::filesystem::path& path, DiscImageInfo& info, std::string& error);

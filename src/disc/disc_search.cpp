@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -13,6 +12,7 @@
 
 #include "common/text.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"
@@ -158,19 +158,20 @@ bool scanForDisc(const std::vector<SearchRoot>& roots, long timeLimitMs, const D
 }
 
 std::string quickGameId(const fs::path& image) {
-  std::ifstream in(image, std::ios::binary);
-  if (!in) return {};
+  // The listing saw a regular file, not a link; what stands there now is opened only if it still is
+  // one, so a pipe or a link put there since is passed over at once.
+  InputFile in;
+  std::error_code ignored;
+  if (!in.open(image, LinkRule::Refuse, ignored)) return {};
   char magic[4] = {};
-  in.read(magic, 4);
-  const std::string_view head(magic, static_cast<size_t>(in.gcount()));
-  std::streamoff offset = 0;
+  std::size_t got = 0;
+  if (!in.readAt(0, magic, sizeof magic, got, ignored)) return {};
+  const std::string_view head(magic, got);
+  std::uint64_t offset = 0;
   if (head == std::string_view("WIA\x01", 4) || head == std::string_view("RVZ\x01", 4)) offset = 0x58;
   else if (head == "CISO") offset = 0x8000;
-  in.clear();
-  in.seekg(offset);
   char id[6] = {};
-  in.read(id, 6);
-  if (in.gcount() != 6) return {};
+  if (!in.readAt(offset, id, sizeof id, got, ignored) || got != sizeof id) return {};
   for (const char c : id) {
     const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (!alphanumeric) return {};

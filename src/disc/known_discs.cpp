@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "common/build_settings.h"
 #include "common/status.h"
 #include "common/text.h"
+#include "disc/image_file.h"
 #include "disc/sha256.h"
 #include "platform/interrupt.h"
 
@@ -112,11 +112,9 @@ bool verifyDiscImage(const std::filesystem::path& path, std::string& error, cons
                            ", so it cannot compare the image with an intact dump.");
   }
 
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file.is_open()) return fail(error, "Could not open the disc image.");
-  const std::streamoff end = file.tellg();
-  const std::uint64_t size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-  file.seekg(0);
+  InputFile file;
+  if (!openImageFile(path, file, error)) return false;
+  const std::uint64_t size = file.size();
 
   Sha256 hash;
   sha256Init(hash);
@@ -127,8 +125,9 @@ bool verifyDiscImage(const std::filesystem::path& path, std::string& error, cons
   while (done < size) {
     if (interruptRequested()) return fail(error, "The check of the disc image was cancelled.");
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kPieceSize));
-    file.read(buffer.data(), static_cast<std::streamsize>(piece));
-    if (file.gcount() != static_cast<std::streamsize>(piece)) {
+    std::size_t got = 0;
+    std::error_code readError;
+    if (!file.read(buffer.data(), piece, got, readError) || got != piece) {
       return fail(error,
                   "Could not read the whole image: it may be damaged, or the drive it is on is returning read "
                   "errors.");

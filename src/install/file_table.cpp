@@ -1,7 +1,6 @@
 #include "install/file_table.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +14,7 @@
 #include "disc/sha256.h"
 #include "install/read_back.h"
 #include "install/write_hasher.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/interrupt.h"
@@ -50,16 +50,80 @@ bool isDeviceName(std::string_view name) {
          base[3] <= '9';
 }
 
-// The entry's raw name in the string table, or no value when it runs off the table's end.
+// The entry's raw name in the string table, or no value when it runs off the table's end or is
+// longer than any name a disc holds (the search for its end stops there).
 std::optional<std::string_view> rawEntryName(const std::vector<std::uint8_t>& table, std::uint64_t stringTable,
                                              const FstEntry& entry) {
   const std::uint64_t nameStart = stringTable + entry.nameOffset;
-  const auto* tableEnd = table.data() + table.size();
-  const auto* nameBegin = nameStart < table.size() ? table.data() + nameStart : tableEnd;
-  const auto* nameEnd = std::find(nameBegin, tableEnd, std::uint8_t{0});
-  if (nameBegin == tableEnd || nameEnd == tableEnd) return std::nullopt;
+  if (nameStart >= table.size()) return std::nullopt;
+  const auto* nameBegin = table.data() + nameStart;
+  const auto* searchEnd = nameBegin + std::min<std::uint64_t>(table.size() - nameStart, kMaxDiscNameBytes + 1);
+  const auto* nameEnd = std::find(nameBegin, searchEnd, std::uint8_t{0});
+  if (nameEnd == searchEnd) return std::nullopt;
   return std::string_view(reinterpret_cast<const char*>(nameBegin), static_cast<std::size_t>(nameEnd - nameBegin));
 }
+
+// The parsed table: its entries, and its bytes, which hold the names after the entries.
+struct FileTable {
+  std::vector<FstEntry> entries;
+  std::vector<std::uint8_t> bytes;
+};
+
+const char* const kUnsafeName = "The disc's file table contains an unsafe or invalid file name.";
+
+bool readFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t storedSize, FileTable& parsed,
+                   std::string& error) {
+  if (discSize == 0) return fail(error, "The disc image is empty.");
+
+  std::uint8_t header[8] = {};
+  disc.clear();
+  disc.seekg(static_cast<std::streamoff>(kFileTableHeaderOffset));
+  disc.read(reinterpret_cast<char*>(header), sizeof header);
+  if (!disc || disc.gcount() != sizeof header) return fail(error, "Could not read the disc's file table header.");
+  const std::uint64_t tableOffset = loadBig32(header);
+  const std::uint64_t tableSize = loadBig32(header + 4);
+  if (tableSize < kEntrySize || tableOffset > discSize ||
+      tableSize > std::min({discSize - tableOffset, storedSize, kMaxFileTableSize})) {
+    return fail(error, "The disc's file table is not valid.");
+  }
+
+  std::vector<std::uint8_t>& table = parsed.bytes;
+  table.assign(static_cast<std::size_t>(tableSize), 0);
+  disc.clear();
+  disc.seekg(static_cast<std::streamoff>(tableOffset));
+  disc.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()));
+  if (disc.gcount() != static_cast<std::streamsize>(table.size())) {
+    return fail(error, "Could not read the disc's file table.");
+  }
+
+  const std::uint64_t count = loadBig32(table.data() + 8);
+  if (table[0] != 1 || count == 0 || count * kEntrySize > tableSize) {
+    return fail(error, "The root of the disc's file table is not valid.");
+  }
+  std::vector<FstEntry>& entries = parsed.entries;
+  entries.assign(static_cast<std::size_t>(count), FstEntry{});
+  std::vector<std::uint32_t> openFolderEnds;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint8_t* at = table.data() + i * kEntrySize;
+    FstEntry& entry = entries[i];
+    entry.isDirectory = at[0] != 0;
+    entry.nameOffset = loadBig32(at) & 0xFFFFFF;
+    entry.word4 = loadBig32(at + 4);
+    entry.word8 = loadBig32(at + 8);
+    if (entry.isDirectory && (entry.word8 <= i || entry.word8 > count)) {
+      return fail(error, "The disc's file table contains an invalid directory.");
+    }
+    // Folders are opened and closed as the extraction does, the root not counted.
+    while (!openFolderEnds.empty() && openFolderEnds.back() <= i) openFolderEnds.pop_back();
+    if (i > 0 && entry.isDirectory) openFolderEnds.push_back(entry.word8);
+    if (openFolderEnds.size() > kMaxTreeDepth) {
+      return fail(error, "The disc's file table nests folders more than " + std::to_string(kMaxTreeDepth) +
+                             " deep.");
+    }
+  }
+  return true;
+}
+
 
 // Whether the folder's file system takes names that differ only in letter case for one name
 // (Windows' and macOS's do, most Linux ones do not): asked by making a probe file and looking for
@@ -166,13 +230,13 @@ class TreeWriter {
     if (!fitsTheDisc(entry)) return fail(error, "The file table points outside the image: " + name);
     std::error_code ignored;
     createFolders(path.parent_path(), ignored);
-    // The streams take the long form of a path that needs it (deep in a long install folder).
-    const std::filesystem::path systemPath = longPathForm(path);
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(nullptr, 0);  // each piece goes to the system at once, for the read-back
-    out.open(systemPath, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return fail(error, "Could not write " + pathForMessage(path) + ".");
-    if (readBack_) readBack_->begin(systemPath, size, name);
+    // Made new: nothing that stood at the name (a link, a pipe) is ever written through. Each
+    // piece goes to the system at once, for the read-back.
+    OutputFile out;
+    std::error_code createError;
+    if (!out.create(path, createError))
+      return fail(error, "Could not write " + pathForMessage(path) + ": " + fileProblemText(createError));
+    if (readBack_) readBack_->begin(path, size, name);
 
     std::uint64_t done = 0;
     if (ahead_.buffer != nullptr) {
@@ -194,8 +258,7 @@ class TreeWriter {
       }
       if (!writePiece(out, path, buffer, piece, done, name, error)) return false;
     }
-    out.close();
-    if (!out) {
+    if (!out.close(ignored)) {
       return fail(error, "Could not finish writing " + name + ": check the free space on the destination.");
     }
     hasher_.endFile();
@@ -217,11 +280,12 @@ class TreeWriter {
   }
 
   // Writes a piece at `done`, then hands it to the hasher and the read-back.
-  bool writePiece(std::ofstream& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
+  bool writePiece(OutputFile& out, const std::filesystem::path& path, char* buffer, std::size_t piece,
                   std::uint64_t& done, const std::string& name, std::string& error) {
     for (std::size_t at = 0; at < piece; at += kWriteCall) {
       const std::size_t length = std::min(kWriteCall, piece - at);
-      if (!out.write(buffer + at, static_cast<std::streamsize>(length))) {
+      std::error_code ignored;
+      if (!out.write(buffer + at, length, ignored)) {
         return fail(error, "Could not write all of " + name + ": check the free space on the destination.");
       }
     }
@@ -278,44 +342,11 @@ std::string discNameText(std::string_view name) {
 bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t storedSize,
                       const std::filesystem::path& target, std::string& error, const FstEntryCallback& onEntry,
                       bool verify) {
-  if (discSize == 0) return fail(error, "The disc image is empty.");
-
-  std::uint8_t header[8] = {};
-  disc.clear();
-  disc.seekg(static_cast<std::streamoff>(kFileTableHeaderOffset));
-  disc.read(reinterpret_cast<char*>(header), sizeof header);
-  if (!disc || disc.gcount() != sizeof header) return fail(error, "Could not read the disc's file table header.");
-  const std::uint64_t tableOffset = loadBig32(header);
-  const std::uint64_t tableSize = loadBig32(header + 4);
-  if (tableSize < kEntrySize || tableOffset > discSize ||
-      tableSize > std::min({discSize - tableOffset, storedSize, kMaxFileTableSize})) {
-    return fail(error, "The disc's file table is not valid.");
-  }
-
-  std::vector<std::uint8_t> table(static_cast<std::size_t>(tableSize));
-  disc.clear();
-  disc.seekg(static_cast<std::streamoff>(tableOffset));
-  disc.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()));
-  if (disc.gcount() != static_cast<std::streamsize>(table.size())) {
-    return fail(error, "Could not read the disc's file table.");
-  }
-
-  const std::uint64_t count = loadBig32(table.data() + 8);
-  if (table[0] != 1 || count == 0 || count * kEntrySize > tableSize) {
-    return fail(error, "The root of the disc's file table is not valid.");
-  }
-  std::vector<FstEntry> entries(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::uint8_t* at = table.data() + i * kEntrySize;
-    FstEntry& entry = entries[i];
-    entry.isDirectory = at[0] != 0;
-    entry.nameOffset = loadBig32(at) & 0xFFFFFF;
-    entry.word4 = loadBig32(at + 4);
-    entry.word8 = loadBig32(at + 8);
-    if (entry.isDirectory && (entry.word8 <= i || entry.word8 > count)) {
-      return fail(error, "The disc's file table contains an invalid directory.");
-    }
-  }
+  FileTable parsed;
+  if (!readFileTable(disc, discSize, storedSize, parsed, error)) return false;
+  const std::vector<FstEntry>& entries = parsed.entries;
+  const std::vector<std::uint8_t>& table = parsed.bytes;
+  const std::uint64_t count = entries.size();
 
   std::error_code created;
   if (!createFolders(target, created))
@@ -335,9 +366,7 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
     if (!writer.settle(error)) return false;
 
     const std::optional<std::string_view> rawName = rawEntryName(table, stringTable, entry);
-    if (!rawName || !isSafeDiscName(*rawName)) {
-      return fail(error, "The disc's file table contains an unsafe or invalid file name.");
-    }
+    if (!rawName || !isSafeDiscName(*rawName)) return fail(error, kUnsafeName);
     const std::string name = discNameText(*rawName);
     const std::filesystem::path path = folders.back().path / pathFromText(name);
     const std::filesystem::path relative = folders.back().relative / pathFromText(name);
@@ -355,14 +384,43 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
   return writer.settle(error);
 }
 
+bool walkDiscTree(const std::filesystem::path& image, std::size_t maxDepth, const DiscTreeVisitor& visit,
+                  std::string& error) {
+  std::uint64_t discSize = 0;
+  std::uint64_t storedSize = 0;
+  const std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error, &storedSize);
+  if (!disc) return false;
+  FileTable parsed;
+  if (!readFileTable(*disc, discSize, storedSize, parsed, error)) return false;
+
+  const std::uint64_t stringTable = parsed.entries.size() * kEntrySize;
+  std::vector<std::uint32_t> openFolderEnds;
+  std::vector<std::string_view> names;  // the open folders' names, then the entry's own
+  for (std::uint32_t i = 1; i < parsed.entries.size(); ++i) {
+    while (!openFolderEnds.empty() && openFolderEnds.back() <= i) {
+      openFolderEnds.pop_back();
+      names.pop_back();
+    }
+    const FstEntry& entry = parsed.entries[i];
+    const std::optional<std::string_view> name = rawEntryName(parsed.bytes, stringTable, entry);
+    if (!name || !isSafeDiscName(*name)) return fail(error, kUnsafeName);
+    names.push_back(*name);
+    if (names.size() <= maxDepth) visit(names, entry.isDirectory);
+    if (entry.isDirectory) {
+      openFolderEnds.push_back(entry.word8);
+    } else {
+      names.pop_back();
+    }
+  }
+  return true;
+}
+
 bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,
                  const FstEntryCallback& onEntry, bool verify) {
   std::uint64_t discSize = 0;
-  std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error);
+  std::uint64_t storedSize = 0;
+  const std::unique_ptr<std::istream> disc = openDiscStream(image, discSize, error, &storedSize);
   if (!disc) return false;
-  std::error_code sizeError;
-  const std::uint64_t storedSize = std::filesystem::file_size(image, sizeError);
-  if (sizeError) return fail(error, "Could not read the disc image's size: " + withoutFullStop(systemErrorText(sizeError)) + ".");
   return extractFileTable(*disc, discSize, storedSize, target, error, onEntry, verify);
 }
 

@@ -13,17 +13,25 @@
 // at entry count x 12. Names are NUL-terminated byte strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovrik::launcher {
 
 // The FST may not be larger than this (256 MiB).
 inline constexpr std::uint64_t kMaxFileTableSize = 268435456;
+
+// Limits that keep a hostile table's cost small: a GameCube disc's names are short and its tree a
+// few levels deep, while a table that makes every entry name one huge string, or nests every
+// folder in the one before, would otherwise cost time and memory that grow with its square.
+inline constexpr std::size_t kMaxDiscNameBytes = 255;
+inline constexpr std::size_t kMaxTreeDepth = 64;
 
 struct FstEntry {
   bool isDirectory = false;
@@ -67,6 +75,17 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
 using WrittenPieceHook =
     std::function<void(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t length)>;
 void setWrittenPieceHook(WrittenPieceHook hook);
+
+// Called by walkDiscTree for each entry it reaches: the names from the root's child down to the
+// entry (raw bytes, as the table holds them) and whether the entry is a folder.
+using DiscTreeVisitor = std::function<void(const std::vector<std::string_view>& names, bool isFolder)>;
+
+// Reads the image's file table and walks its tree in table order without writing anything;
+// `visit` sees each entry at most `maxDepth` names below the root. Fails with the extraction's
+// messages wherever the extraction would fail on the table itself: a table or folder that is not
+// valid, a tree nested too deep, an unsafe or invalid name at any depth.
+bool walkDiscTree(const std::filesystem::path& image, std::size_t maxDepth, const DiscTreeVisitor& visit,
+                  std::string& error);
 
 // Opens the image (plain or CISO) and extracts its tree.
 bool extractDisc(const std::filesystem::path& image, const std::filesystem::path& target, std::string& error,

@@ -9,6 +9,7 @@
 #include "disc/disc_image.h"
 #include "disc/known_discs.h"
 #include "install/file_table.h"
+#include "install/needed_files.h"
 #include "manage/folder_rules.h"
 #include "platform/file_facts.h"
 #include "platform/files.h"
@@ -77,6 +78,15 @@ bool installAssets(const std::filesystem::path& image, const std::filesystem::pa
   DiscHeader header;
   if (!readDiscHeader(image, header, error)) return false;
   if (!identifyDisc(header, error)) return false;
+  // The table is looked at before anything is written: a disc that lacks the game's data, or puts
+  // a folder where a file the launcher or the game needs goes, is refused with nothing created.
+  NeededFiles needed;
+  std::string treeError;
+  if (!walkDiscTree(
+          image, NeededFiles::kDepth,
+          [&](const std::vector<std::string_view>& names, bool isFolder) { needed.see(names, isFolder); }, treeError))
+    return fail(error, "Extraction failed: " + treeError);
+  if (!needed.check(error)) return false;
 
   const std::filesystem::path target = installFolder / "assets";
   const std::filesystem::path temporary =

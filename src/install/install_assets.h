@@ -20,8 +20,10 @@ using InstallProgress = std::function<void(unsigned percent, const std::string& 
 // The error of an install stopped by Ctrl-C, a termination request or requestInterrupt().
 inline constexpr const char* kInstallCancelled = "The install was cancelled.";
 
-// Extracts, checks, marks and renames into place. Before it starts it removes the extraction
-// folders of earlier runs whose process has ended. A stop request (platform/interrupt.h) ends it
+// Extracts, checks, marks and renames into place. Before it writes anything it reads the disc's
+// table and refuses a disc that lacks the game's data or puts a folder where a file the launcher or
+// the game needs goes (needed_files.h). Before it extracts it removes the extraction folders of
+// earlier runs whose process has ended. A stop request (platform/interrupt.h) ends it
 // with kInstallCancelled after its extraction folder is removed.
 bool installAssets(const std::filesystem::path& image, const std::filesystem::path& installFolder,
                    std::string& error, const InstallProgress& progress);

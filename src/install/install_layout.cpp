@@ -9,6 +9,7 @@
 #include "disc/known_discs.h"
 #include "manage/folder_rules.h"
 #include "platform/file_facts.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/system_error.h"
@@ -160,9 +161,11 @@ bool hasGameData(const fs::path& folder) {
 }
 
 std::string installedVariant(const fs::path& folder) {
+  // The marker is the launcher's own: a link, a pipe, a device or anything larger than a line
+  // counts as no marker at all.
   std::string bytes;
   std::error_code error;
-  if (readRegularFile(folder / "assets" / ".tovrik-build", bytes, error, 4096) == FileRead::Read) {
+  if (readWholeFile(folder / "assets" / ".tovrik-build", 4096, LinkRule::Refuse, bytes, error)) {
     const std::string variant = normalizeVariant(bytes.substr(0, bytes.find('\n')));
     if (!variant.empty()) return variant;
   }

@@ -96,27 +96,27 @@ void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
     openedJob_ = job;
     const std::filesystem::path path = path_;
     lock.unlock();
-    file_.close();
-    file_.clear();
-    file_.open(path, std::ios::binary);
+    std::error_code ignored;
+    const bool opened = file_.open(path, LinkRule::Refuse, ignored);
     sha256Init(hash_);
     lock.lock();
     if (job != job_) return;  // dropped for a newer file meanwhile
-    if (!file_.is_open()) end(true, "Could not read " + name_ + " back to verify it.");
+    if (!opened) end(true, "Could not read " + name_ + " back to verify it.");
     return;
   }
   if (verified_ >= size_) {
     const std::filesystem::path path = path_;
     lock.unlock();
     file_.close();
-    std::ifstream again(path, std::ios::binary | std::ios::ate);
-    const bool opened = again.is_open();
-    const std::streamoff length = opened ? static_cast<std::streamoff>(again.tellg()) : -1;
+    InputFile again;
+    std::error_code ignored;
+    const bool opened = again.open(path, LinkRule::Refuse, ignored);
+    const std::uint64_t length = opened ? again.size() : 0;
     again.close();
     lock.lock();
     if (job != job_) return;
     if (!opened) return end(true, "Could not read " + name_ + " back to verify it.");
-    if (length < 0 || static_cast<std::uint64_t>(length) < size_) {
+    if (length < size_) {
       return end(true, "Could not read all of " + name_ + " back to verify it.");
     }
     digest_ = sha256Final(hash_);
@@ -124,12 +124,14 @@ void ReadBackWorker::step(std::unique_lock<std::mutex>& lock) {
   }
 
   const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(readable() - verified_, buffer_.size()));
+  const std::uint64_t at = verified_;
   lock.unlock();
   const bool cancelled = interruptRequested();
   bool complete = false;
   if (!cancelled) {
-    file_.read(buffer_.data(), static_cast<std::streamsize>(piece));
-    complete = file_.gcount() == static_cast<std::streamsize>(piece);
+    std::size_t got = 0;
+    std::error_code ignored;
+    complete = file_.readAt(at, buffer_.data(), piece, got, ignored) && got == piece;
     if (complete) sha256Update(hash_, buffer_.data(), piece);
   }
   lock.lock();

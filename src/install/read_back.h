@@ -15,13 +15,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "disc/sha256.h"
+#include "platform/file_io.h"
 
 namespace tovrik::launcher {
 
@@ -98,7 +98,7 @@ class ReadBackWorker {
   // The reader's own state: touched only by whichever thread reads (the worker, or the caller
   // inside finish when there is no worker).
   std::uint64_t openedJob_ = 0;
-  std::ifstream file_;
+  InputFile file_;  // the launcher's own file: a link put in its place is refused
   Sha256 hash_{};
   std::vector<char> buffer_;
 

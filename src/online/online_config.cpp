@@ -1,7 +1,6 @@
 #include "online/online_config.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include "common/status.h"

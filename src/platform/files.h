@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_io.h"
+
 namespace tovrik::launcher {
 
 // The form of a path that the system's file calls take at any length. On Windows an absolute path
@@ -51,10 +53,13 @@ bool copyLink(const std::filesystem::path& link, const std::filesystem::path& co
 // False for a missing file. The launcher's own process does not count.
 bool isFileInUse(const std::filesystem::path& path);
 
-// Copies a regular file's bytes and permission bits into `destination` (created or truncated)
-// with the system's own read and write calls, so that a failure carries the system's real error
-// code (a full disk says "No space left on device"). On failure `destination` may hold part of the
-// bytes: callers copy to a temporary name and rename it into place only after success.
+// Copies a regular file's bytes and permission bits into `destination`, a new file: a file or a link
+// left at that name by an earlier run is removed first (a link itself, never what it leads to), and
+// anything else there (a folder, a pipe, a device) refuses the copy. The source is read as
+// InputFile reads it (a link to a file is followed) and the bytes go through the system's own calls,
+// so a failure carries its real error ("No space left on device"). On failure `destination` may
+// hold part of the bytes: callers copy to a temporary name and rename it into place only after
+// success.
 bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
                       std::error_code& error);
 
@@ -104,15 +109,18 @@ enum class FileRead {
   Failed,    // it could not be opened or read to its end: `error` says why
 };
 
-// Reads a whole regular file without ever waiting on it. The path is opened without blocking and
-// checked to be a regular file before a byte is read, so a named pipe, a device or a folder put in
-// a file's place is refused at once instead of holding the launcher (and its window) forever.
+// Reads a whole regular file without ever waiting on it, through InputFile: a named pipe, a device
+// or a folder put in a file's place is refused at once instead of holding the launcher (and its
+// window), and so is a link at the name unless `links` says to follow it (Failed, with `error`
+// FileRefusal::Link).
 FileRead readRegularFile(const std::filesystem::path& file, std::string& bytes, std::error_code& error,
-                         std::uintmax_t maxBytes = 64u << 20);
+                         std::uintmax_t maxBytes = 64u << 20, LinkRule links = LinkRule::Refuse);
 
-// Writes the bytes as the whole file (made or truncated), with the system's own calls so that a
-// failure carries its real error ("No space left on device"). On failure the file may hold part of
-// the bytes: callers write to a temporary name and rename it into place only after success.
+// Writes the bytes as a new file, as copyFileContents makes its destination: a file or a link left
+// at the name is removed first, anything else there refuses, and the file is created exclusively,
+// so the bytes never go through a link or into a pipe. A failure carries the system's real error
+// ("No space left on device"); the file may then hold part of the bytes: callers write to a
+// temporary name and rename it into place only after success.
 bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, std::error_code& error);
 
 // Why a file could not be read, for messages: "it is not a file (a folder, a pipe or a device

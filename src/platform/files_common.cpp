@@ -95,14 +95,42 @@ std::string fileReadReason(FileRead result, const std::error_code& error, std::u
     case FileRead::Missing:
       return {};
     case FileRead::NotAFile:
-      return "it is not a file (a folder, a pipe or a device stands there)";
+      return fileProblemText(FileRefusal::NotAFile);
     case FileRead::TooLarge:
-      return maxBytes % (1u << 20) == 0 ? "it is larger than " + std::to_string(maxBytes >> 20) + " MiB"
-                                        : "it is larger than " + std::to_string(maxBytes) + " bytes";
+      return fileProblemText(FileRefusal::TooLarge, maxBytes);
     case FileRead::Failed:
       break;
   }
-  return systemErrorText(error);
+  return fileProblemText(error);
+}
+
+FileRead readRegularFile(const fs::path& file, std::string& bytes, std::error_code& error, std::uintmax_t maxBytes,
+                         LinkRule links) {
+  if (readWholeFile(file, maxBytes, links, bytes, error)) return FileRead::Read;
+  if (error == FileRefusal::NotAFile) return FileRead::NotAFile;
+  if (error == FileRefusal::TooLarge) return FileRead::TooLarge;
+  if (isMissingFileError(error)) return FileRead::Missing;
+  return FileRead::Failed;
+}
+
+bool writeWholeFile(const fs::path& file, std::string_view bytes, std::error_code& error) {
+  return removeLeftoverFile(file, error) && writeNewFile(file, bytes, error);
+}
+
+bool copyFileContents(const fs::path& source, const fs::path& destination, std::error_code& error) {
+  InputFile in;
+  if (!in.open(source, LinkRule::Follow, error)) return false;
+  OutputFile out;
+  if (!removeLeftoverFile(destination, error) || !out.create(destination, error)) return false;
+  constexpr std::size_t kChunk = 1 << 20;
+  std::string buffer(kChunk, '\0');
+  for (;;) {
+    std::size_t got = 0;
+    if (!in.read(buffer.data(), kChunk, got, error)) return false;
+    if (!out.write(buffer.data(), got, error)) return false;
+    if (got < kChunk) break;
+  }
+  return out.setPermissions(in.permissions(), error) && out.close(error);
 }
 
 std::optional<std::string> readSettingsFile(const std::filesystem::path& file, std::string* problem) {

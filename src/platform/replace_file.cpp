@@ -1,10 +1,9 @@
 #include "platform/replace_file.h"
 
-#include <optional>
 #include <system_error>
 
+#include "platform/file_io.h"
 #include "platform/files.h"
-#include "platform/folder_listing.h"
 
 namespace tovrik::launcher {
 
@@ -20,16 +19,18 @@ bool replaceFileWhole(const std::filesystem::path& target, std::string_view byte
     if (error) *error = reason;
     return false;
   };
-  // A folder, a named pipe or a device of the ".part" name was not made here: it is left alone.
-  const std::optional<ListedEntry> found = lookUpEntry(part);
-  if (found && !found->regularFile && !found->link) {
-    reason = std::make_error_code(found->folder ? std::errc::is_a_directory : std::errc::file_exists);
-    return failed(part, false);
-  }
-  if (!writeWholeFile(part, bytes, reason)) return failed(part, true);
+  // A ".part" file or link left by a launcher that ended early goes; a folder, a named pipe or a
+  // device of that name was not made here and is left alone. The new one is made exclusively, so no
+  // byte goes through a link or into a pipe put at the name meanwhile.
+  if (!removeLeftoverFile(part, reason)) return failed(part, false);
+  OutputFile out;
+  if (!out.create(part, reason)) return failed(part, false);
   // The bytes reach the disk before the new name does: otherwise a power cut just after the rename
   // can leave the target empty on file systems that write names ahead of data.
-  if (!flushFileToDisk(part, reason)) return failed(part, true);
+  if (!out.write(bytes, reason) || !out.flushToDisk(reason) || !out.close(reason)) {
+    out = OutputFile();  // closed before its name goes: Windows keeps an open file's name
+    return failed(part, true);
+  }
   if (!renamePath(part, target, reason)) return failed(target, true);
   // The rename itself lives in the folder. It has happened either way: a failed flush of the
   // folder leaves the new file in place, so it does not make the replacement a failure.

@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "platform/environment.h"
 #include "platform/file_facts.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/self.h"
 #include "platform/steam_host.h"
@@ -185,19 +186,37 @@ bool listHolds(const std::string& bytes, const ShortcutRequest& request, std::st
   return true;
 }
 
+// Writes a file of this process's own, flushed to the disk: a leftover of an earlier press at the
+// name goes, and the file is made exclusively, so the bytes never go through a link or into a pipe.
+bool writeOwnFile(const fs::path& file, std::string_view bytes, std::error_code& error) {
+  OutputFile out;
+  if (!removeLeftoverFile(file, error) || !out.create(file, error)) return false;
+  return out.write(bytes, error) && out.flushToDisk(error) && out.close(error);
+}
+
+// Keeps the present list beside it as NAME.before-project-vantrel: copied under a temporary name of
+// this process, then renamed over the copy of an earlier press, so that nothing standing at the copy's
+// name (a link, a pipe) is ever opened, let alone written through.
+bool keepCopyOfList(const fs::path& listPath, std::error_code& error) {
+  const fs::path temporary =
+      withSuffix(listPath, ".project-vantrel-new." + std::to_string(currentProcessId()) + ".copy");
+  if (copyFileContents(listPath, temporary, error) &&
+      renamePath(temporary, withSuffix(listPath, ".before-project-vantrel"), error))
+    return true;
+  std::error_code ignored;
+  removePath(temporary, ignored);
+  return false;
+}
+
 // Writes the new list: the previous one kept beside it, the new bytes under this process's own
 // temporary name, flushed, then renamed over the list. False with the reason in `message`.
 bool replaceShortcutList(const fs::path& listPath, bool hadFile, const std::string& bytes, std::string& message) {
   std::error_code error;
-  if (hadFile) {
-    // The platform's own copy: std::filesystem's refuses to overwrite on Windows (it takes every two
-    // files there for the same one).
-    copyFileContents(listPath, withSuffix(listPath, ".before-project-vantrel"), error);
-    if (error) return fail(message, "could not keep a copy of Steam's list (" + systemReason(error) + ")");
-  }
+  if (hadFile && !keepCopyOfList(listPath, error))
+    return fail(message, "could not keep a copy of Steam's list (" + systemReason(error) + ")");
   const fs::path temporary = withSuffix(listPath, ".project-vantrel-new." + std::to_string(currentProcessId()));
   std::error_code ignored;
-  if (!writeWholeFile(temporary, bytes, error) || !flushFileToDisk(temporary, error)) {
+  if (!writeOwnFile(temporary, bytes, error)) {
     fs::remove(temporary, ignored);
     return fail(message, "could not write " + pathForMessage(temporary) + " (" + systemReason(error) + ")");
   }

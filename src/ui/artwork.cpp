@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <span>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
+#include "platform/file_io.h"
 #include "ui/bti.h"
 #include "ui/embedded_resources.h"
 #include "ui/pill_look.h"
@@ -209,13 +212,28 @@ void GameArtwork::release() {
 
 namespace {
 
+// Far beyond the largest picture the hub shows (1024 x 1024 in 32 bits with every smaller size).
+constexpr std::uintmax_t kLargestPicture = 16u << 20;
+
+// A picture that cannot be read or decoded is left out; it is named once on standard error, since
+// a missing picture in the hub says nothing of why. One that is not there at all is no news.
 bool readBti(const std::filesystem::path& folder, const std::string& name, DecodedImage& image) {
-  std::ifstream in(folder / (name + ".bti"), std::ios::binary);
-  if (!in) return false;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() < 32) return false;
-  std::string error;
-  return decodeBti(bytes, image, error);
+  const std::filesystem::path file = folder / (name + ".bti");
+  std::string bytes;
+  std::error_code error;
+  if (!readWholeFile(file, kLargestPicture, LinkRule::Refuse, bytes, error)) {
+    if (isMissingFileError(error)) return false;
+    std::fprintf(stderr, "%s can't be read (%s): the hub goes on without it.\n", pathText(file).c_str(),
+                 fileProblemText(error, kLargestPicture).c_str());
+    std::fflush(stderr);
+    return false;
+  }
+  std::string problem;
+  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (decodeBti(picture, image, problem)) return true;
+  std::fprintf(stderr, "%s can't be shown: %s The hub goes on without it.\n", pathText(file).c_str(), problem.c_str());
+  std::fflush(stderr);
+  return false;
 }
 
 }  // namespace

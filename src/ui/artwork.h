@@ -71,7 +71,8 @@ struct GameArtwork {
 Texture loadBti(const std::filesystem::path& folder, const std::string& name);
 
 // Loads the pictures from the installed data tree (dataDir): its eng_tex/screen folder, else
-// otona_tex/screen. Missing or unreadable pictures are simply absent.
+// otona_tex/screen. Missing pictures are simply absent; one that cannot be read or decoded (a
+// folder, a pipe or a device in its place, a broken file) is absent too and named on standard error.
 void loadGameArtwork(GameArtwork& artwork, const std::string& dataDirPath);
 
 // The banner (held in the executable) as a texture near `targetHeight` pixels high.

@@ -11,8 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/status.h"
@@ -21,6 +22,8 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl.h"
 #include "platform/environment.h"
+#include "platform/replace_file.h"
+#include "platform/system_error.h"
 #include "ui/embedded_resources.h"
 #include "ui/frame_pacer.h"
 #include "ui/navigation_input.h"
@@ -781,24 +784,27 @@ void WindowShell::State::takeSnapshot(int width, int height) {
   if (snapshotFramebuffer == 0) glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 
-  std::ofstream file(pathFromText(snapshotPath), std::ios::binary | std::ios::trunc);
-  if (file) {
-    char header[64];
-    const int headerLength = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
-    file.write(header, headerLength);
-    // GL's rows run from the bottom up; the file's from the top down.
-    std::vector<char> row(static_cast<size_t>(width) * 3);
-    for (int y = height - 1; y >= 0; --y) {
-      const unsigned char* source = &rgba[static_cast<size_t>(y) * width * 4];
-      for (int x = 0; x < width; ++x) {
-        row[3 * x] = static_cast<char>(source[4 * x]);
-        row[3 * x + 1] = static_cast<char>(source[4 * x + 1]);
-        row[3 * x + 2] = static_cast<char>(source[4 * x + 2]);
-      }
-      file.write(row.data(), static_cast<std::streamsize>(row.size()));
+  char header[64];
+  const int headerLength = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+  std::string bytes(header, static_cast<size_t>(headerLength));
+  bytes.reserve(bytes.size() + static_cast<size_t>(width) * height * 3);
+  // GL's rows run from the bottom up; the file's from the top down.
+  for (int y = height - 1; y >= 0; --y) {
+    const unsigned char* source = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x) {
+      bytes += static_cast<char>(source[4 * x]);
+      bytes += static_cast<char>(source[4 * x + 1]);
+      bytes += static_cast<char>(source[4 * x + 2]);
     }
-    file.close();
-    if (file) std::printf("launcher snapshot: %s (%dx%d)\n", snapshotPath.c_str(), width, height);
+  }
+  // Written as every file the launcher writes: under a name of its own, then renamed into place,
+  // never through whatever stands at the snapshot's name.
+  std::error_code error;
+  if (replaceFileWhole(pathFromText(snapshotPath), bytes, nullptr, &error)) {
+    std::printf("launcher snapshot: %s (%dx%d)\n", snapshotPath.c_str(), width, height);
+  } else {
+    std::fprintf(stderr, "launcher snapshot: %s could not be written (%s)\n", snapshotPath.c_str(),
+                 systemErrorText(error).c_str());
   }
   // The snapshot run ends here with success, whatever became of the file. Background threads
   // may still run, so the process ends without running static destructors under them.

@@ -1,7 +1,6 @@
 #include "update/download_archive.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "common/status.h"
 #include "common/text.h"
 #include "common/website.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -48,7 +48,7 @@ bool leavesItsFolder(std::string_view name) {
   return false;
 }
 
-bool readAt(std::ifstream& in, std::uint64_t offset, std::vector<unsigned char>& bytes) {
+bool readAt(std::istream& in, std::uint64_t offset, std::vector<unsigned char>& bytes) {
   in.clear();
   in.seekg(static_cast<std::streamoff>(offset));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -64,7 +64,7 @@ std::uint64_t largestDeflated(std::uint64_t unpacked) { return unpacked + 5 * (u
 // stored bytes than that, more deflated bytes than any deflate of that size needs, or a local header
 // that promises more. Unpacking such an entry writes more than the directory allowed for, or fails
 // half-way.
-bool holdsMoreThanDeclared(std::ifstream& in, const unsigned char* header, std::uint64_t declared) {
+bool holdsMoreThanDeclared(std::istream& in, const unsigned char* header, std::uint64_t declared) {
   constexpr std::uint32_t localSignature = 0x04034B50;
   const std::uint32_t method = read16(header + 10);
   const std::uint64_t packed = read32(header + 20);
@@ -129,10 +129,12 @@ ArchiveSummary readZipDirectory(const fs::path& zip) {
   constexpr std::uint32_t endSignature = 0x06054B50;
   constexpr std::uint32_t headerSignature = 0x02014B50;
 
-  std::ifstream in(zip, std::ios::binary);
-  std::error_code sizeError;
-  const std::uint64_t size = in ? fs::file_size(zip, sizeError) : 0;
-  if (!in || sizeError || size <= 21) return summaryError("not a zip");
+  // The player chose the download: a link to it is followed.
+  InputFileStream in;
+  std::error_code openError;
+  in.open(zip, LinkRule::Follow, openError);
+  const std::uint64_t size = in.size();
+  if (!in || size <= 21) return summaryError("not a zip");
 
   std::vector<unsigned char> tail(static_cast<size_t>(std::min<std::uint64_t>(size, endRecordSize + 65535)));
   if (!readAt(in, size - tail.size(), tail)) return summaryError("not a zip");

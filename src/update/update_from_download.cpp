@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "install/install_layout.h"
 #include "manage/shortcuts.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
@@ -39,14 +39,22 @@ bool isLowerHexDigest(std::string_view text) {
 
 }  // namespace
 
-DigestVerdict digestVerdict(const fs::path& download, const std::string& digest, const std::string& releaseDigest) {
+DigestVerdict digestVerdict(const fs::path& download, const std::string& digest, const std::string& releaseDigest,
+                            std::string* sidecarProblem) {
+  if (sidecarProblem) sidecarProblem->clear();
   if (!releaseDigest.empty() && releaseDigest == digest) return DigestVerdict::ReleaseListed;
-  // The ".sha256" file beside the download: its first word, which tools write in either case.
-  std::ifstream sidecar(fs::path(download) += ".sha256", std::ios::binary);
-  if (!sidecar) return DigestVerdict::NothingToCompare;
+  // The ".sha256" file beside the download: its first word, which tools write in either case. Only
+  // its head is read, so a file of any length (or one that never ends) costs one small read.
+  const fs::path sidecarPath = fs::path(download) += ".sha256";
+  InputFile sidecar;
+  std::error_code error;
   std::array<char, 256> head{};
-  sidecar.read(head.data(), head.size());
-  std::istringstream words(std::string(head.data(), static_cast<size_t>(sidecar.gcount())));
+  std::size_t got = 0;
+  if (!sidecar.open(sidecarPath, LinkRule::Refuse, error) || !sidecar.read(head.data(), head.size(), got, error)) {
+    if (sidecarProblem && !isMissingFileError(error)) *sidecarProblem = fileProblemText(error);
+    return DigestVerdict::NothingToCompare;
+  }
+  std::istringstream words(std::string(head.data(), got));
   std::string word;
   if (!(words >> word)) return DigestVerdict::NothingToCompare;
   word = asciiLower(word);
@@ -72,18 +80,20 @@ namespace {
 
 constexpr const char* kLauncherFileName = "corvel-launcher.exe";
 
-// The file's digest read in pieces of 1 MiB; false with the reason ("it can't be read", "it
-// can't be read to the end").
+// The file's digest read in pieces of 1 MiB; false with the reason ("it is not a file (...)", the
+// system's words for a read that failed). The player chose the file, so a link to it is followed.
 bool fileDigest(const fs::path& file, std::string& digest, std::string& reason) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(reason, "it can't be read");
+  InputFile in;
+  std::error_code error;
+  if (!in.open(file, LinkRule::Follow, error)) return fail(reason, fileProblemText(error));
   Sha256 context;
   sha256Init(context);
   std::vector<char> buffer(1048576);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) return fail(reason, "it can't be read to the end");
-    sha256Update(context, buffer.data(), static_cast<size_t>(in.gcount()));
+  for (;;) {
+    std::size_t got = 0;
+    if (!in.read(buffer.data(), buffer.size(), got, error)) return fail(reason, fileProblemText(error));
+    sha256Update(context, buffer.data(), got);
+    if (got < buffer.size()) break;
   }
   digest = sha256Hex(sha256Final(context));
   return true;
@@ -178,7 +188,14 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
         } else {
           ReleaseInfo release;
           const bool answered = hub.waitForRelease(6, release);
-          const DigestVerdict verdict = digestVerdict(chosen, digest, answered ? release.packageDigest : "");
+          std::string sidecarProblem;
+          const DigestVerdict verdict =
+              digestVerdict(chosen, digest, answered ? release.packageDigest : "", &sidecarProblem);
+          if (!sidecarProblem.empty()) {
+            std::fprintf(stderr, "%s can't be read (%s): the download has no .sha256 to compare with.\n",
+                         pathForMessage(fs::path(chosen) += ".sha256").c_str(), sidecarProblem.c_str());
+            std::fflush(stderr);
+          }
           std::printf("update from %s: sha256 %s %s\n", pathForMessage(chosen).c_str(), digest.c_str(),
                       verdictWords(verdict).c_str());
           std::fflush(stdout);

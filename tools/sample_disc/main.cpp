@@ -29,6 +29,8 @@ void printUsage(std::ostream& out) {
          "  --cut BYTES           drop this many bytes from the end of the file\n"
          "  --hostile-file NAME   add a file with this raw name under dataDir (\\xHH and \\\\ escapes)\n"
          "  --hostile-dir NAME    add a folder with this raw name under dataDir, holding escaped.bin\n"
+         "  --folder-at PATH      make the entry at this path of the tree (names between slashes, with\n"
+         "                        the same escapes) an empty folder, adding what is missing on the way\n"
          "  --broken KIND         write a broken image, one of:\n";
   for (const auto& [kind, meaning] : tovrik::tools::brokenKinds()) {
     out << "      " << kind << std::string(kind.size() < 20 ? 20 - kind.size() : 1, ' ') << meaning << "\n";
@@ -96,11 +98,15 @@ int main(int argc, char** argv) {
       options.nkitRecord = true;
     } else if (argument == "--cut") {
       if (!number(options.cutBytes)) return usageError("--cut takes a number of bytes");
-    } else if (argument == "--hostile-file" || argument == "--hostile-dir") {
+    } else if (argument == "--hostile-file" || argument == "--hostile-dir" || argument == "--folder-at") {
       std::string name, error;
       if (!value(text)) return usageError(argument + " takes a name");
       if (!tovrik::tools::unescapeName(text, name, error)) return usageError(error);
-      (argument == "--hostile-file" ? options.hostileFiles : options.hostileDirs).push_back(name);
+      if (argument == "--folder-at") {
+        options.foldersAt.push_back(name);
+      } else {
+        (argument == "--hostile-file" ? options.hostileFiles : options.hostileDirs).push_back(name);
+      }
     } else if (argument == "--broken") {
       if (!value(options.broken)) return usageError("--broken takes a kind");
     } else if (argument.rfind("--", 0) == 0 || !output.empty()) {

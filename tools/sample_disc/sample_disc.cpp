@@ -197,6 +197,22 @@ std::vector<std::uint8_t> banner(const SampleDiscOptions& options) {
   return bytes;
 }
 
+// Makes the entry at `path` an empty folder: a file there becomes one, a missing entry is added,
+// and so are the folders on the way.
+void makeFolderAt(Node& root, const std::string& path) {
+  Node* at = &root;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    auto child = std::find_if(at->children.begin(), at->children.end(), [&](const Node& node) { return node.name == name; });
+    if (child == at->children.end()) child = at->children.insert(at->children.end(), folder(name));
+    if (!child->folder || slash == std::string::npos) *child = folder(name);
+    if (slash == std::string::npos) return;
+    at = &*child;
+    start = slash + 1;
+  }
+}
+
 Node buildTree(const SampleDiscOptions& options) {
   std::vector<Node> pictures;
   for (const Picture& picture : screenPictures()) pictures.push_back(fileOfBytes(picture.name + ".bti", makeBti(picture)));
@@ -223,7 +239,9 @@ Node buildTree(const SampleDiscOptions& options) {
   for (const std::string& name : options.hostileDirs) {
     dataDir.push_back(folder(name, {file("escaped.bin", textContent("escaped\n"))}));
   }
-  return folder("", {fileOfBytes("opening.bnr", banner(options)), folder("dataDir", std::move(dataDir))});
+  Node root = folder("", {fileOfBytes("opening.bnr", banner(options)), folder("dataDir", std::move(dataDir))});
+  for (const std::string& path : options.foldersAt) makeFolderAt(root, path);
+  return root;
 }
 
 struct FlatEntry {

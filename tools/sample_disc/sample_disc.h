@@ -41,6 +41,7 @@ struct SampleDiscOptions {
   std::uint64_t cutBytes = 0;            // bytes dropped from the end of the file
   std::vector<std::string> hostileFiles; // extra files under dataDir with these raw names
   std::vector<std::string> hostileDirs;  // extra folders under dataDir (each holding escaped.bin)
+  std::vector<std::string> foldersAt;    // paths in the tree ('/' between raw names) made empty folders
   std::string broken;                    // one of brokenKinds(), or empty
 };
 

@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/file_io.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -31,7 +32,9 @@ bool identityOf(const std::string& path, FileIdentity& identity) {
 
 // /proc/<pid>/maps names the mapped file's inode in its fifth column.
 bool mapsHold(const std::string& mapsPath, const FileIdentity& target, const std::string& targetPath) {
-  std::ifstream maps(mapsPath);
+  InputFileStream maps;
+  std::error_code error;
+  if (!maps.open(mapsPath, LinkRule::Refuse, error)) return false;
   std::string line;
   while (std::getline(maps, line)) {
     std::istringstream fields(line);
@@ -152,43 +155,6 @@ std::error_code lastError() { return std::error_code(errno, std::generic_categor
 
 }  // namespace
 
-bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
-                      std::error_code& error) {
-  error.clear();
-  // Opened without blocking: a named pipe would otherwise wait for a writer before its type is seen.
-  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.get() < 0) return error = lastError(), false;
-  struct stat facts {};
-  if (::fstat(in.get(), &facts) != 0) return error = lastError(), false;
-  if (!S_ISREG(facts.st_mode)) return error = std::make_error_code(std::errc::invalid_argument), false;
-  const int flags = ::fcntl(in.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return error = lastError(), false;
-  Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, facts.st_mode & 07777));
-  if (out.get() < 0) return error = lastError(), false;
-
-  constexpr size_t kChunk = 1 << 20;
-  std::string buffer(kChunk, '\0');
-  for (;;) {
-    const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return error = lastError(), false;
-    }
-    if (got == 0) break;
-    for (ssize_t written = 0; written < got;) {
-      const ssize_t put = ::write(out.get(), buffer.data() + written, static_cast<size_t>(got - written));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return error = lastError(), false;
-      }
-      written += put;
-    }
-  }
-  if (::fchmod(out.get(), facts.st_mode & 07777) != 0) return error = lastError(), false;
-  if (out.close() != 0) return error = lastError(), false;
-  return true;
-}
-
 namespace {
 
 bool flushDescriptor(int fd, bool folder, std::error_code& error) {
@@ -242,62 +208,6 @@ bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& err
   error.clear();
   const std::filesystem::path name = folder.empty() ? std::filesystem::path(".") : folder;
   return flushDescriptor(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true, error);
-}
-
-FileRead readRegularFile(const std::filesystem::path& file, std::string& bytes, std::error_code& error,
-                         std::uintmax_t maxBytes) {
-  bytes.clear();
-  error.clear();
-  // A look first, so that no device is ever opened; the open itself never waits (a named pipe put
-  // there after the look opens at once), and the opened file is asked again.
-  struct stat facts {};
-  if (::stat(file.c_str(), &facts) != 0) {
-    error = lastError();
-    return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
-  }
-  if (!S_ISREG(facts.st_mode)) return FileRead::NotAFile;
-  Descriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (in.get() < 0) {
-    error = lastError();
-    return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-  }
-  if (::fstat(in.get(), &facts) != 0) return error = lastError(), FileRead::Failed;
-  if (!S_ISREG(facts.st_mode)) return FileRead::NotAFile;
-  if (static_cast<std::uintmax_t>(facts.st_size) > maxBytes) return FileRead::TooLarge;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      bytes.clear();
-      return error = lastError(), FileRead::Failed;
-    }
-    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
-      bytes.clear();
-      return FileRead::TooLarge;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return FileRead::Read;
-}
-
-bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, std::error_code& error) {
-  error.clear();
-  // Opened without blocking: a named pipe in the file's place fails at once instead of waiting for
-  // a reader.
-  Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (out.get() < 0) return error = lastError(), false;
-  for (size_t written = 0; written < bytes.size();) {
-    const ssize_t put = ::write(out.get(), bytes.data() + written, bytes.size() - written);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return error = lastError(), false;
-    }
-    written += static_cast<size_t>(put);
-  }
-  if (out.close() != 0) return error = lastError(), false;
-  return true;
 }
 
 struct ExclusiveFileLock::Held {

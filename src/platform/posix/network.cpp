@@ -9,11 +9,11 @@
 #include <bit>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/posix/network_rules.h"
 
 namespace tovrik::launcher {
@@ -176,23 +176,18 @@ std::vector<InterfaceGroup> groupInterfaceEntries(const std::vector<InterfaceEnt
 
 namespace {
 
-std::string readSmallFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::string text(16384, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  return text;
+// A file of /sys or /proc read whole up to `cap` (their sizes say nothing), or the empty text.
+std::string readSystemFile(const std::filesystem::path& path, std::uintmax_t cap) {
+  std::string text;
+  std::error_code error;
+  return readWholeFile(path, cap, LinkRule::Refuse, text, error) ? text : std::string();
 }
 
-// Route tables of busy machines run to thousands of lines; read the whole file.
-std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+// An adapter's "type" and "uevent": a number, a few lines.
+std::string readSmallFile(const std::filesystem::path& path) { return readSystemFile(path, 16384); }
+
+// Route tables of busy machines run to thousands of lines; far more is no route table.
+std::string readRouteTable(const std::filesystem::path& path) { return readSystemFile(path, 64u << 20); }
 
 int prefixLengthOf(const sockaddr* netmask) {
   if (netmask == nullptr || netmask->sa_family != AF_INET) return 0;
@@ -264,7 +259,7 @@ std::vector<NetworkAdapter> listNetworkAdapters() {
 }
 
 RouteChoice bestRouteTo(std::uint32_t destination) {
-  const posix::RouteTableChoice choice = posix::bestRouteFromTable(readWholeFile("/proc/net/route"), destination);
+  const posix::RouteTableChoice choice = posix::bestRouteFromTable(readRouteTable("/proc/net/route"), destination);
   if (!choice.found) return {};
   RouteChoice route;
   route.interfaceIndex = ::if_nametoindex(choice.interfaceName.c_str());

@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
+
+#include "platform/file_io.h"
 
 namespace tovrik::launcher {
 
@@ -27,9 +28,9 @@ bool processIsRunning(long processId) {
   if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno != EPERM) return false;
   // A zombie still answers to kill() but has ended: its state letter, after the command name in
   // parentheses, is Z (or X while it is being reaped).
-  std::ifstream stat("/proc/" + std::to_string(processId) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return true;
+  std::error_code error;
+  if (!readWholeFile("/proc/" + std::to_string(processId) + "/stat", 4096, LinkRule::Refuse, line, error)) return true;
   const std::size_t close = line.rfind(')');
   if (close == std::string::npos || close + 2 >= line.size()) return true;
   const char state = line[close + 2];

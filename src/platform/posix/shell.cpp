@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -18,6 +17,7 @@
 
 #include "common/text.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/posix/desktop_rules.h"
 #include "platform/process.h"
 
@@ -57,11 +57,13 @@ fs::path xdgBase(const char* variable, const char* fallbackUnderHome) {
   return home.empty() ? fs::path() : home / fallbackUnderHome;
 }
 
-std::string readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The user's own settings file of folder names (a few lines): empty when it cannot be read. Dotfile
+// managers often make it a link, which is followed; a device or a pipe in its place is not read.
+std::string readUserDirsFile(const fs::path& path) {
+  constexpr std::uintmax_t kLargest = 1u << 20;
+  std::string text;
+  std::error_code error;
+  return readWholeFile(path, kLargest, LinkRule::Follow, text, error) ? text : std::string();
 }
 
 // Desktop, Documents and Downloads: the environment, then user-dirs.dirs, then the plain folder
@@ -72,7 +74,7 @@ fs::path userDir(const char* key, const char* plainName) {
   const fs::path home = homeFolder();
   const fs::path configHome = xdgBase("XDG_CONFIG_HOME", ".config");
   if (!configHome.empty()) {
-    const fs::path fromConfig = posix::userDirFromConfig(readWholeFile(configHome / "user-dirs.dirs"), key, home);
+    const fs::path fromConfig = posix::userDirFromConfig(readUserDirsFile(configHome / "user-dirs.dirs"), key, home);
     if (!fromConfig.empty()) return fromConfig;
   }
   if (home.empty()) return {};

@@ -1,10 +1,10 @@
 #include "platform/steam_host.h"
 
-#include <fstream>
 #include <string>
 
 #include "common/text.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/posix/steam_host_rules.h"
 
 namespace tovrik::launcher {
@@ -32,9 +32,11 @@ bool steamProcessListed(const fs::path& procRoot) {
     const std::string name = entries->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     // A process that ended since the listing simply has no comm file any more.
-    std::ifstream comm(entries->path() / "comm", std::ios::binary);
     std::string command;
-    if (comm && std::getline(comm, command) && command == "steam") return true;
+    std::error_code ignored;
+    if (readWholeFile(entries->path() / "comm", 4096, LinkRule::Refuse, command, ignored) &&
+        command.substr(0, command.find('\n')) == "steam")
+      return true;
   }
   // A listing cut short may have missed Steam.
   return static_cast<bool>(error);

@@ -177,45 +177,6 @@ bool isFileInUse(const fs::path& path) {
   return reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION;
 }
 
-bool copyFileContents(const std::filesystem::path& source, const std::filesystem::path& destination,
-                      std::error_code& error) {
-  error.clear();
-  // Backup semantics let a folder open too, so that it is refused as not a regular file.
-  const Handle in = openFile(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS);
-  if (!in) return error = lastError(), false;
-  BY_HANDLE_FILE_INFORMATION facts{};
-  if (!::GetFileInformationByHandle(in.get(), &facts)) return error = lastError(), false;
-  if (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-    return error = std::make_error_code(std::errc::invalid_argument), false;
-  // The read-only attribute is what Windows keeps of the permission bits.
-  const DWORD readOnly = facts.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
-  Handle out = openFile(destination, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (!out) return error = lastError(), false;
-
-  constexpr DWORD kChunk = 1 << 20;
-  std::string buffer(kChunk, '\0');
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(in.get(), buffer.data(), kChunk, &got, nullptr)) return error = lastError(), false;
-    if (got == 0) break;
-    for (DWORD written = 0; written < got;) {
-      DWORD put = 0;
-      if (!::WriteFile(out.get(), buffer.data() + written, got - written, &put, nullptr)) {
-        return error = lastError(), false;
-      }
-      written += put;
-    }
-  }
-  // Closing reports a delayed write error of some file systems; the attribute comes last, as a
-  // read-only file could not have been written.
-  if (!::CloseHandle(out.release())) return error = lastError(), false;
-  if (readOnly != 0 && !::SetFileAttributesW(systemPath(destination).c_str(), readOnly)) {
-    return error = lastError(), false;
-  }
-  return true;
-}
-
 namespace {
 
 // The volume and the file's index: what tells two names of one file apart from two files.
@@ -358,64 +319,6 @@ bool flushFolderToDisk(const std::filesystem::path& folder, std::error_code& err
     return true;
   }
   ::FlushFileBuffers(handle.get());
-  return true;
-}
-
-FileRead readRegularFile(const std::filesystem::path& file, std::string& bytes, std::error_code& error,
-                         std::uintmax_t maxBytes) {
-  bytes.clear();
-  error.clear();
-  const DWORD attributes = ::GetFileAttributesW(systemPath(file).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD reason = ::GetLastError();
-    error = std::error_code(static_cast<int>(reason), std::system_category());
-    return isMissing(reason) ? FileRead::Missing : FileRead::Failed;
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::NotAFile;
-  const Handle handle = openFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (!handle) {
-    error = lastError();
-    return FileRead::Failed;
-  }
-  // A device or a pipe reached through the name is no file on a disk.
-  if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return FileRead::NotAFile;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handle.get(), &size)) {
-    error = lastError();
-    return FileRead::Failed;
-  }
-  if (static_cast<std::uintmax_t>(size.QuadPart) > maxBytes) return FileRead::TooLarge;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) {
-      error = lastError();
-      bytes.clear();
-      return FileRead::Failed;
-    }
-    if (got == 0) break;
-    if (bytes.size() + got > maxBytes) {
-      bytes.clear();
-      return FileRead::TooLarge;
-    }
-    bytes.append(buffer, got);
-  }
-  return FileRead::Read;
-}
-
-bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, std::error_code& error) {
-  error.clear();
-  Handle out = openFile(file, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (!out) return error = lastError(), false;
-  for (size_t written = 0; written < bytes.size();) {
-    const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 20));
-    DWORD put = 0;
-    if (!::WriteFile(out.get(), bytes.data() + written, piece, &put, nullptr)) return error = lastError(), false;
-    written += put;
-  }
-  // Closing reports a delayed write error of some file systems.
-  if (!::CloseHandle(out.release())) return error = lastError(), false;
   return true;
 }
 

@@ -34,6 +34,21 @@ TEST_F(DiscChecks, ACisoCutShortIsRefusedEvenWhenTheReferenceCheckIsSkipped) {
   }
 }
 
+// A disc whose table makes the hub's map picture an empty folder ends the install with an error
+// and no game data: installed, the hub would fail on that folder at every start.
+TEST_F(DiscChecks, AFolderWhereThePictureGoesEndsTheInstallWithNothingInstalled) {
+  const fs::path disc = sampleDisc("folder.ciso", {"--ciso", "--folder-at", "dataDir/eng_tex/screen/w_map.bti"});
+  const RunResult refused =
+      launchPackage({"--rom", disc.string(), "--install-dir", (temp / "g").string(), "--extract-only"});
+  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+  EXPECT_TRUE(contains(refused.err, "Installation error: The disc's file table has a folder at "
+                                    "dataDir/eng_tex/screen/w_map.bti, where the game needs a file. Nothing was "
+                                    "installed.\n"))
+      << refused.err;
+  EXPECT_FALSE(contains(refused.out, "Installed in:"));
+  EXPECT_FALSE(fs::exists(temp / "g" / "assets"));
+}
+
 TEST_F(DiscChecks, AEuropeanDiscWithoutAReferenceDigestIsCheckedByItsStructure) {
   if (std::string(build::referenceSha256Pal).empty() == false) {
     GTEST_SKIP() << "this build has the European disc's reference digest";

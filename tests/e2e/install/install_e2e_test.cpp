@@ -167,6 +167,29 @@ TEST(SampleDiscInstall, HostileNamesAreRefusedAndWriteNothingOutside) {
   }
 }
 
+// The sample disc with a folder where the hub reads a picture, where the file that marks complete
+// data goes or where the install writes its own marker is refused, plain or CISO, before anything
+// is written: installed, it would leave the hub failing at every start.
+TEST(SampleDiscInstall, AFolderWhereAFileIsNeededIsRefusedInEveryForm) {
+  TempFolder folder;
+  for (const std::string path : {"dataDir/eng_tex/screen/w_map.bti", "dataDir/parms/gamePrms.bin", ".tovrik-build"}) {
+    for (const std::vector<std::string>& form : {std::vector<std::string>{}, std::vector<std::string>{"--ciso"}}) {
+      std::vector<std::string> options = {"--file-size", "1000", "--folder-at", path};
+      options.insert(options.end(), form.begin(), form.end());
+      const std::string what = path + (form.empty() ? " (ISO)" : " (CISO)");
+      const auto image = makeSampleDisc(folder / "disc.img", options);
+      const auto install = folder / "install";
+      std::string error;
+      EXPECT_FALSE(quietInstall(image, install, error)) << what;
+      EXPECT_EQ(error, "The disc's file table has a folder at " + path +
+                           ", where the game needs a file. Nothing was installed.")
+          << what;
+      EXPECT_FALSE(std::filesystem::exists(install)) << what;
+      std::filesystem::remove_all(install);
+    }
+  }
+}
+
 TEST(SampleDiscInstall, DamagedImagesGetTheirMessages) {
   struct Case {
     std::vector<std::string> options;

@@ -122,7 +122,7 @@ TEST(CisoStream, OpenErrors) {
   std::string error;
   CisoStream missing;
   EXPECT_FALSE(missing.buffer().open(folder / "missing.ciso", error));
-  EXPECT_EQ(error, "Could not open the disc image.");
+  EXPECT_EQ(error.rfind("Could not open the disc image: ", 0), 0u) << error;
 
   writeFile(folder / "cut.ciso", cisoBytes(32768, {1}, "").substr(0, 20000));
   CisoStream cut;

@@ -131,10 +131,10 @@ TEST(CheckBeforeConversion, LeavesOtherFormsAndMissingFilesToTheirOwnChecks) {
   EXPECT_TRUE(checkBeforeConversion(folder / "absent.iso", error));
   EXPECT_TRUE(checkBeforeConversion(folder / "absent.ciso", error));
   EXPECT_FALSE(checkBeforeConversion(folder / "absent.rvz", error));
-  EXPECT_EQ(error, "Could not open the disc image.");
+  EXPECT_EQ(error.rfind("Could not open the disc image: ", 0), 0u) << error;
   std::filesystem::create_directories(folder / "folder.wia");
   EXPECT_FALSE(checkBeforeConversion(folder / "folder.wia", error));
-  EXPECT_EQ(error, "Could not open the disc image.");
+  EXPECT_EQ(error, "Could not open the disc image: it is not a file (a folder, a pipe or a device stands there).");
 }
 
 }  // namespace

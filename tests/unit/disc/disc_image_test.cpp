@@ -105,9 +105,12 @@ TEST(DiscImage, Errors) {
     const char* describeError;  // from openDiscImage
     const char* headerError;    // from readDiscHeader
   };
+  // The system's reason for a missing file differs by system: only the sentence's start is fixed.
+  const char* const missing = "Could not open the disc image: ";
+  const char* const notAFile = "Could not open the disc image: it is not a file (a folder, a pipe or a device stands there).";
   const Case cases[] = {
-      {"missing.iso", "Could not open the disc image.", "Could not open the disc image."},
-      {"folder.iso", "Could not open the disc image.", "Could not open the disc image."},
+      {"missing.iso", missing, missing},
+      {"folder.iso", notAFile, notAFile},
       {"empty.iso", "The disc image is empty.", "The disc image is empty."},
       {"tiny.iso", nullptr, "That file is too small to be a GameCube disc."},
       {"cut.ciso", "This CISO image is cut short: its header is incomplete.",
@@ -117,15 +120,23 @@ TEST(DiscImage, Errors) {
   for (const Case& test : cases) {
     DiscImageInfo info;
     std::string error;
+    const auto expectError = [&](const std::string& expected) {
+      if (expected == missing) {
+        EXPECT_EQ(error.rfind(missing, 0), 0u) << test.name << ": " << error;
+        EXPECT_GT(error.size(), expected.size() + 1) << test.name << ": " << error;
+      } else {
+        EXPECT_EQ(error, expected) << test.name;
+      }
+    };
     if (test.describeError) {
       EXPECT_FALSE(openDiscImage(folder / test.name, info, error)) << test.name;
-      EXPECT_EQ(error, test.describeError) << test.name;
+      expectError(test.describeError);
     } else {
       EXPECT_TRUE(openDiscImage(folder / test.name, info, error)) << test.name;
     }
     DiscHeader header;
     EXPECT_FALSE(readDiscHeader(folder / test.name, header, error)) << test.name;
-    EXPECT_EQ(error, test.headerError) << test.name;
+    expectError(test.headerError);
   }
   std::uint64_t size = 99;
   std::string error;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "disc/disc_search.h"
 #include "support/environment_guard.h"
 #include "support/image_files.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -115,6 +117,35 @@ TEST_F(SearchFixture, LinksAreNeitherCandidatesNorFoldersToEnterPosix) {
   fs::create_directory_symlink(documents, root / "documents-link");
   EXPECT_FALSE(scanForDisc({{root / "documents-link", 2, "link"}}, 3000, search, result));
   EXPECT_TRUE(scanForDisc({{documents, 2, "Documents"}}, 3000, search, result));
+}
+
+// A named pipe named like a disc is passed over and the search goes on to the disc: the listing
+// already tells it from a file, and a pipe put at a file's name after the listing saw the file
+// (here: a listing that still calls it a file) is refused when opened, never waited on.
+TEST_F(SearchFixture, APipeNamedLikeADiscIsPassedOverPosix) {
+  fs::create_directories(downloads);
+  tovrik::testing::makeNamedPipe(downloads / "x.iso");
+  makeImage(documents / "tovrik.iso", "GTVE01");
+  DiscSearchSource stale;
+  stale.folders.list = [](const fs::path& folder, const std::function<bool(const ListedEntry&)>& visit) {
+    return listFolder(folder, [&](const ListedEntry& entry) {
+      ListedEntry seen = entry;
+      if (entry.path.filename() == "x.iso") {
+        seen.regularFile = true;
+        seen.size = 100 * kMiB;
+      }
+      return visit(seen);
+    });
+  };
+  for (const DiscSearchSource& source : {DiscSearchSource{}, stale}) {
+    bool found = false;
+    const bool ended = tovrik::testing::endsWithoutWaitingOn({downloads / "x.iso"}, [&] {
+      found = scanForDisc(roots(), 3000, search, result, source);
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(result.image, documents / "tovrik.iso");
+  }
 }
 
 TEST_F(SearchFixture, FoldersEnteredFollowTheDepthAndSkipRules) {

@@ -292,14 +292,14 @@ TEST(CheckDiscStructure, ReadsTheHeaderThroughTheDiscReader) {
   EXPECT_FALSE(checkDiscStructure(folder / "tiny.iso", error));
   EXPECT_EQ(error, "That file is too small to be a GameCube disc.");
   EXPECT_FALSE(checkDiscStructure(folder / "missing.iso", error));
-  EXPECT_EQ(error, "Could not open the disc image.");
+  EXPECT_EQ(error.rfind("Could not open the disc image: ", 0), 0u) << error;
 }
 
 TEST(VerifyDiscImage, OpenErrorsStand) {
   TempFolder folder;
   std::string error;
   EXPECT_FALSE(verifyDiscImage(folder / "missing.iso", error));
-  EXPECT_EQ(error, "Could not open the disc image.");
+  EXPECT_EQ(error.rfind("Could not open the disc image: ", 0), 0u) << error;
   writeFile(folder / "empty.iso", "");
   EXPECT_FALSE(verifyDiscImage(folder / "empty.iso", error));
   EXPECT_EQ(error, "The disc image is empty.");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -211,6 +212,70 @@ TEST(FileTable, DamagedTablesNeverWriteOutsideTheTarget) {
   }
 }
 
+// Tables that would cost time or memory growing with their square (every entry naming one huge
+// string, every folder nested in the one before) are refused at once; the limits themselves pass.
+TEST(FileTable, NamesAndNestingBeyondTheLimitsAreRefused) {
+  const auto chain = [](std::size_t depth) {
+    std::vector<DiscNode> nodes;
+    for (std::size_t level = 1; level <= depth; ++level) nodes.push_back({static_cast<int>(level), "d", true, ""});
+    nodes.push_back({static_cast<int>(depth) + 1, "end.bin", false, "x"});
+    return nodes;
+  };
+  struct Case {
+    const char* what;
+    std::string disc;
+    std::string error;  // empty: extracted
+  };
+  const std::vector<Case> cases = {
+      {"a name of the longest length", buildDisc({{1, std::string(kMaxDiscNameBytes, 'n'), false, "x"}}), ""},
+      {"a name one byte longer", buildDisc({{1, std::string(kMaxDiscNameBytes + 1, 'n'), false, "x"}}),
+       "The disc's file table contains an unsafe or invalid file name."},
+      {"folders nested to the limit", buildDisc(chain(kMaxTreeDepth)), ""},
+      {"one level deeper", buildDisc(chain(kMaxTreeDepth + 1)), "The disc's file table nests folders more than 64 deep."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    TempFolder folder;
+    std::string error;
+    const bool extracted = extractBytes(test.disc, folder / "out", error);
+    if (test.error.empty()) {
+      EXPECT_TRUE(extracted) << error;
+    } else {
+      EXPECT_FALSE(extracted);
+      EXPECT_EQ(error, test.error);
+    }
+  }
+}
+
+// The walk sees the tree as the extraction would make it, to the depth asked for, and refuses what
+// the extraction refuses in the table at any depth, writing nothing.
+TEST(FileTable, WalkSeesTheTreeToItsDepthAndWritesNothing) {
+  TempFolder folder;
+  const std::vector<DiscNode> tree = {{1, "dataDir", true, ""},      {2, "parms", true, ""},   {3, "gamePrms.bin", false, "P"},
+                                      {3, "deeper", true, ""},       {4, "hidden.bin", false, "h"}, {2, "empty", true, ""},
+                                      {1, "\x83\x65.bmg", false, "s"}};
+  writeFile(folder / "disc.iso", buildDisc(tree));
+  std::vector<std::string> seen;
+  std::string error;
+  ASSERT_TRUE(walkDiscTree(folder / "disc.iso", 3, [&](const std::vector<std::string_view>& names, bool isFolder) {
+    std::string path;
+    for (const std::string_view name : names) path += "/" + std::string(name);
+    seen.push_back(path + (isFolder ? "/" : ""));
+  }, error)) << error;
+  EXPECT_EQ(seen, (std::vector<std::string>{"/dataDir/", "/dataDir/parms/", "/dataDir/parms/gamePrms.bin",
+                                            "/dataDir/parms/deeper/", "/dataDir/empty/", "/\x83\x65.bmg"}));
+
+  std::vector<DiscNode> unsafe = tree;
+  unsafe[4].name = "..";
+  writeFile(folder / "unsafe.iso", buildDisc(unsafe));
+  EXPECT_FALSE(walkDiscTree(folder / "unsafe.iso", 1, [](const auto&, bool) {}, error));
+  EXPECT_EQ(error, "The disc's file table contains an unsafe or invalid file name.");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"disc.iso", "unsafe.iso"}));
+}
+
 // Whether the folder's file system takes "X" and "x" for one name (Windows does; Linux mostly not).
 bool foldsCase(const std::filesystem::path& folder) {
   writeFile(folder / "Probe", "");
@@ -259,20 +324,14 @@ TEST(FileTable, ANameGivenTwiceInOneFolderIsRefusedBeforeAnythingIsWritten) {
 }
 
 // An image that ends before a file's data does (the stream holds less than the disc size it
-// claims), and a destination that takes no more bytes: each failure names the file.
-TEST(FileTable, ShortReadsAndFailedWritesNameTheFile) {
+// claims): the failure names the file. (A destination that takes no more bytes: the Posix tests.)
+TEST(FileTable, ShortReadsNameTheFile) {
   const std::string disc = buildDisc({{1, "big.bin", false, std::string(3 * 1048576 + 5, 'b')}});
   TempFolder folder;
   std::string error;
   std::istringstream shortStream(disc.substr(0, disc.size() - 2 * 1048576));
   EXPECT_FALSE(extractFileTable(shortStream, disc.size(), disc.size(), folder / "short", error, {}, true));
   EXPECT_EQ(error, "Could not read all of big.bin from the disc image.");
-
-  if (!std::filesystem::exists("/dev/full")) return;  // Windows has no full device: the read case is enough there
-  std::filesystem::create_directories(folder / "full");
-  std::filesystem::create_symlink("/dev/full", folder / "full" / "big.bin");
-  EXPECT_FALSE(extractBytes(disc, folder / "full", error));
-  EXPECT_EQ(error, "Could not write all of big.bin: check the free space on the destination.");
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ namespace {
 
 using tovrik::testing::buildDisc;
 using tovrik::testing::DiscNode;
+using tovrik::testing::entryAt;
 using tovrik::testing::gameTree;
 using tovrik::testing::readFile;
 using tovrik::testing::nativePath;
+using tovrik::testing::putBig32;
 using tovrik::testing::TempFolder;
 using tovrik::testing::writeFile;
 
@@ -44,9 +46,12 @@ InstallRun install(const std::filesystem::path& image, const std::filesystem::pa
   return run;
 }
 
+// The names in the folder; none when it is not there.
 std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(pathText(entry.path().filename()));
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+    names.push_back(pathText(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -154,21 +159,61 @@ TEST(InstallAssets, FailuresRemoveTheTemporaryFolder) {
   }
 }
 
-// The markers make the folder an installation: one that cannot be written (here a folder of the
-// disc is in its way) fails the install instead of leaving data no start would recognise.
-TEST(InstallAssets, AMarkerThatCannotBeWrittenFailsTheInstall) {
+// A disc that puts a folder where the launcher or the game needs a file (a marker of the install,
+// the file that marks complete data, a picture of the hub), under any spelling some case-folding
+// system takes for it, is refused before anything is written; the hub would otherwise fail on it
+// at every start. Folders of those names elsewhere, and other folders among the pictures, install.
+TEST(InstallAssets, AFolderWhereAFileIsNeededIsRefusedBeforeAnythingIsWritten) {
   TempFolder folder;
-  writeFile(folder / "disc.iso", buildDisc(gameTree({{1, ".tovrik-build", true, ""}, {2, "x", false, "x"}})));
+  // A folder at depth 4 below the root: dataDir/<parent>/screen/<name>.
+  const auto pictureFolder = [](const std::string& parent, const std::string& name) {
+    return gameTree({{2, parent, true, ""}, {3, "screen", true, ""}, {4, name, true, ""}, {5, "x", false, "x"}});
+  };
+  struct Case {
+    std::string path;  // as the message names it
+    std::vector<DiscNode> nodes;
+  };
+  const std::vector<Case> cases = {
+      {".tovrik-build", gameTree({{1, ".tovrik-build", true, ""}, {2, "x", false, "x"}})},
+      {".tovrik-assets", gameTree({{1, ".tovrik-assets", true, ""}})},
+      {"dataDir/parms/gamePrms.bin", {{1, "dataDir", true, ""}, {2, "parms", true, ""}, {3, "gamePrms.bin", true, ""}}},
+      {"dataDir/eng_tex/screen/w_map.bti", pictureFolder("eng_tex", "w_map.bti")},
+      {"dataDir/otona_tex/screen/sun_64.bti", pictureFolder("otona_tex", "sun_64.bti")},
+      {"DATADIR/Eng_Tex/SCREEN/W_MAP.BTI",
+       gameTree({{1, "DATADIR", true, ""}, {2, "Eng_Tex", true, ""}, {3, "SCREEN", true, ""}, {4, "W_MAP.BTI", true, ""}})},
+      // The long s, the Kelvin sign, the sharp s and the dotless i, each taken for ASCII somewhere.
+      {"dataDir/parms/gamePrm\xC5\xBF.bin", gameTree({{3, "gamePrm\xC5\xBF.bin", true, ""}})},
+      {".tovri\xE2\x84\xAA-build", gameTree({{1, ".tovri\xE2\x84\xAA-build", true, ""}})},
+      {".tovrik-a\xC3\x9F" "ets", gameTree({{1, ".tovrik-a\xC3\x9F" "ets", true, ""}})},
+      {"dataD\xC4\xB1r/eng_tex/screen/ca_snap.bti",
+       gameTree({{1, "dataD\xC4\xB1r", true, ""}, {2, "eng_tex", true, ""}, {3, "screen", true, ""},
+                 {4, "ca_snap.bti", true, ""}})},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.path);
+    writeFile(folder / "disc.iso", buildDisc(test.nodes));
+    const InstallRun run = install(folder / "disc.iso", folder / "game");
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.error,
+              "The disc's file table has a folder at " + test.path + ", where the game needs a file. Nothing was installed.");
+    EXPECT_FALSE(std::filesystem::exists(folder / "game"));
+    EXPECT_EQ(run.out, "");
+  }
+
+  writeFile(folder / "disc.iso",
+            buildDisc(gameTree({{2, "w_map.bti", true, ""},
+                                {2, "eng_tex", true, ""},
+                                {3, "screen", true, ""},
+                                {4, "w_map.bti", false, "picture"},
+                                {4, "notes", true, ""},
+                                {2, "otona_tex", true, ""},
+                                {3, "sun_64.bti", true, ""},
+                                {1, ".tovrik-build", false, "the disc's own"}})));
   const InstallRun run = install(folder / "disc.iso", folder / "game");
-  EXPECT_FALSE(run.ok);
-  const std::filesystem::path marker =
-      folder / "game" / ("assets.partial." + std::to_string(currentProcessId())) / ".tovrik-build";
-  const std::string advice = ". Check that the install folder's drive has free space and can be written to.";
-  ASSERT_GT(run.error.size(), advice.size());
-  EXPECT_EQ(run.error.substr(run.error.size() - advice.size()), advice);
-  EXPECT_TRUE(tovrik::testing::saysWhyAfter(run.error.substr(0, run.error.size() - advice.size()),
-                                            "Could not write " + pathText(marker)));
-  EXPECT_TRUE(entriesOf(folder / "game").empty());
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(readFile(folder / "game" / "assets" / "dataDir" / "eng_tex" / "screen" / "w_map.bti"), "picture");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "game" / "assets" / "dataDir" / "w_map.bti"));
+  EXPECT_EQ(readFile(folder / "game" / "assets" / ".tovrik-build"), "corvel\n");
 }
 
 // Ctrl-C, a termination request or the window's close (all of them requestInterrupt's flag) stop
@@ -204,7 +249,8 @@ TEST(InstallAssets, AStopRequestCancelsAndRemovesTheExtraction) {
 // back (what a failing drive looks like to the read-back) is caught while the read-back runs on
 // its own thread beside the writing: the install fails with that file's message, after the same
 // console lines and progress as up to that file, and its extraction is removed. The entry after
-// the big file has a refused name: the changed file's message must still come first.
+// the big file claims more bytes than the image holds, which only its extraction finds: the changed
+// file's message must still come first.
 TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
   struct ForgetHook {
     ~ForgetHook() { setWrittenPieceHook({}); }
@@ -213,8 +259,9 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
   std::string big(7 * 1048576 + 5, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 1000);
   TempFolder folder;
-  writeFile(folder / "disc.iso",
-            buildDisc(gameTree({{2, "big", false, big}, {2, "aux.txt", false, "refused"}})));
+  std::string disc = buildDisc(gameTree({{2, "big", false, big}, {2, "after.bin", false, "x"}}));
+  putBig32(disc, entryAt(5) + 8, static_cast<std::uint32_t>(disc.size()));
+  writeFile(folder / "disc.iso", disc);
 
   const auto flipByte = [](const std::filesystem::path& path, std::uint64_t offset) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -279,10 +326,10 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
     EXPECT_TRUE(entriesOf(installFolder).empty()) << test.what;
   }
 
-  // Untouched, the same disc gets as far as the refused name.
+  // Untouched, the same disc gets as far as the file outside the image.
   setWrittenPieceHook({});
   const InstallRun run = install(folder / "disc.iso", folder / "untouched");
-  EXPECT_EQ(run.error, "Extraction failed: The disc's file table contains an unsafe or invalid file name.");
+  EXPECT_EQ(run.error, "Extraction failed: The file table points outside the image: after.bin");
 }
 
 TEST(InstallAssets, AssetsAppearingBeforeTheRenameKeepTheExtraction) {

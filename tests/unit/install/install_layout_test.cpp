@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/process.h"
 #include "platform/self.h"
 #include "support/environment_guard.h"
+#include "support/file_size_limit.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -131,6 +134,35 @@ TEST(InstallLayout, InstalledVariant) {
   TempFolder file;
   writeFile(file / "assets" / "dataDir" / "screen" / "ger_tex", "a file, not the folder");
   EXPECT_EQ(installedVariant(file.path()), "corvel");
+}
+
+// The build marker is the launcher's own file: a link, a pipe or a device in its place is no
+// marker (the German textures decide), read at once and never waited on.
+TEST(InstallLayout, InstalledVariantReadsOnlyItsOwnMarkerPosix) {
+  struct Stand {
+    const char* what;
+    std::function<void(const std::filesystem::path& marker)> make;
+  };
+  const Stand stands[] = {
+      {"a link to a file saying corvel",
+       [](const std::filesystem::path& marker) {
+         writeFile(marker.parent_path() / "elsewhere.txt", "corvel\n");
+         std::filesystem::create_symlink(marker.parent_path() / "elsewhere.txt", marker);
+       }},
+      {"a link to /dev/zero", [](const std::filesystem::path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }},
+      {"a named pipe", [](const std::filesystem::path& marker) { tovrik::testing::makeNamedPipe(marker); }},
+  };
+  for (const Stand& stand : stands) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "assets" / "dataDir" / "screen" / "ger_tex");
+    const auto marker = folder / "assets" / ".tovrik-build";
+    stand.make(marker);
+    std::string variant;
+    const bool ended =
+        tovrik::testing::endsWithoutWaitingOn({marker}, [&] { variant = installedVariant(folder.path()); });
+    EXPECT_TRUE(ended) << stand.what;
+    EXPECT_EQ(variant, "corvel-pal") << stand.what;
+  }
 }
 
 TEST(InstallLayout, CopiesTheGameLauncherLibrariesFoldersAndDocuments) {
@@ -288,18 +320,20 @@ TEST(InstallLayout, TheReportNamesWhatWasReplacedAddedAndRemoved) {
   EXPECT_EQ(describeFinish(FinishReport{}), "Nothing needed to be copied.");
 }
 
-// A full disk while one of the files is written: the file's temporary copy is made to end on the
-// full device, which answers every write with ENOSPC as a full disk does.
+// A full disk while one of the files is written: the system refuses the write part-way, as a full
+// disk does (here through the process's file size limit, which only that file passes). A link to
+// the full device left at the file's temporary name is removed, never written through.
 TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePreviousPosix) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   struct Case {
     const char* failing;  // the file whose write fails
     const char* message;
   } cases[] = {
-      {"corvel.exe", "Could not install corvel.exe: No space left on device"},
-      {"corvel-launcher.exe", "Could not install corvel-launcher.exe: No space left on device"},
-      {"SDL2.dll", "Could not copy SDL2.dll: No space left on device"},
+      {"corvel.exe", "Could not install corvel.exe: File too large"},
+      {"corvel-launcher.exe", "Could not install corvel-launcher.exe: File too large"},
+      {"SDL2.dll", "Could not copy SDL2.dll: File too large"},
   };
+  constexpr std::uint64_t kLimit = 64;
   for (const Case& c : cases) {
     TempFolder folder;
     const auto package = folder / "package";
@@ -313,22 +347,31 @@ TEST(InstallLayout, AFullDiskChangesNoExecutableAndTryingAgainKeepsTheWholePrevi
     }
     makePackage(package, "3");
     writeFile(package / "SDL2.dll", "library 3");
+    // Only the failing file is larger than the limit.
+    const std::string larger = readFile(package / c.failing) + std::string(2 * kLimit, '.');
+    writeFile(package / c.failing, larger);
+    const auto newBytes = [&](const char* name, const std::string& bytes) {
+      return std::string(name) == c.failing ? larger : bytes;
+    };
     const auto before = snapshot(install);
     const auto part = install / (std::string(c.failing) + ".part");
     std::filesystem::create_symlink("/dev/full", part);
 
-    EXPECT_FALSE(installLauncherAndGame(package, install, error)) << c.failing;
+    {
+      const tovrik::testing::FileSizeLimit full(kLimit);
+      EXPECT_FALSE(installLauncherAndGame(package, install, error)) << c.failing;
+    }
     EXPECT_EQ(error, c.message);
     ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part))) << c.failing;
     EXPECT_EQ(snapshot(install), before) << c.failing;
 
     // Trying again with room on the disk: the previous version, whole, becomes the .old.
     ASSERT_TRUE(installLauncherAndGame(package, install, error)) << error;
-    EXPECT_EQ(readFile(install / "corvel.exe"), "game 3");
+    EXPECT_EQ(readFile(install / "corvel.exe"), newBytes("corvel.exe", "game 3"));
     EXPECT_EQ(readFile(install / "corvel.exe.old"), "game 2");
-    EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "launcher 3");
+    EXPECT_EQ(readFile(install / "corvel-launcher.exe"), newBytes("corvel-launcher.exe", "launcher 3"));
     EXPECT_EQ(readFile(install / "corvel-launcher.exe.old"), "launcher 2");
-    EXPECT_EQ(readFile(install / "SDL2.dll"), "library 3");
+    EXPECT_EQ(readFile(install / "SDL2.dll"), newBytes("SDL2.dll", "library 3"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "disc/sha256.h"
 #include "install/read_back.h"
 #include "platform/interrupt.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -118,6 +119,44 @@ TEST(ReadBackWorker, AFileRemovedBeforeItsReadBackPosix) {
     std::string error;
     EXPECT_FALSE(worker.finish(digest, error)) << modeName(mode);
     EXPECT_EQ(error, "Could not read data.bin back to verify it.") << modeName(mode);
+  }
+}
+
+// The files read back are the extraction's own: what stands at a file's name instead (a link, even
+// to a file with the very bytes written, or a named pipe) is not read back, and nothing waits on it.
+TEST(ReadBackWorker, WhatIsNotTheWrittenFileIsNotReadBackPosix) {
+  const std::string bytes = patterned(1048576 + 3);
+  struct Stand {
+    const char* what;
+    std::function<void(const std::filesystem::path& name)> make;
+  };
+  const Stand stands[] = {
+      {"a link to a file with the same bytes",
+       [&](const std::filesystem::path& name) {
+         tovrik::testing::writeFile(name.parent_path() / "copy.bin", bytes);
+         std::filesystem::create_symlink(name.parent_path() / "copy.bin", name);
+       }},
+      {"a named pipe", [](const std::filesystem::path& name) { tovrik::testing::makeNamedPipe(name); }},
+  };
+  for (const Mode mode : kModes) {
+    for (const Stand& stand : stands) {
+      TempFolder folder;
+      const auto path = folder / "data.bin";
+      stand.make(path);
+      ReadBackWorker worker(mode);
+      Sha256Digest digest{};
+      std::string error;
+      bool finished = true;
+      const bool ended = tovrik::testing::endsWithoutWaitingOn({path}, [&] {
+        worker.begin(path, bytes.size(), "data.bin");
+        worker.written(bytes.size());
+        worker.closed();
+        finished = worker.finish(digest, error);
+      });
+      EXPECT_TRUE(ended) << modeName(mode) << ", " << stand.what;
+      EXPECT_FALSE(finished) << modeName(mode) << ", " << stand.what;
+      EXPECT_EQ(error, "Could not read data.bin back to verify it.") << modeName(mode) << ", " << stand.what;
+    }
   }
 }
 

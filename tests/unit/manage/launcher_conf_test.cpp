@@ -4,6 +4,7 @@
 
 #include "common/build_settings.h"
 #include "common/website.h"
+#include "support/file_size_limit.h"
 #include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
@@ -139,15 +140,19 @@ TEST(LauncherConf, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(readFile(clean / "launcher.conf"), "shortcuts = added\n");
 }
 
-// A full disk is named: the new file lands on the full device (a link in the place of the
-// temporary file), and the old one stays.
+// A write the disk refuses (the process's file size limit stands in for a full disk) is named; a
+// link to the full device left at the temporary name is removed, never written through, and the
+// old file stays.
 TEST(LauncherConf, AFullDiskIsNamedPosix) {
   TempFolder folder;
   writeFile(folder / "launcher.conf", "update_check = on\n");
   std::filesystem::create_symlink("/dev/full", folder / "launcher.conf.part");
   std::string problem;
-  EXPECT_FALSE(writeLauncherConf(folder.path(), "text_size", "large", &problem));
-  EXPECT_EQ(problem, "No space left on device");
+  {
+    const tovrik::testing::FileSizeLimit full(8);
+    EXPECT_FALSE(writeLauncherConf(folder.path(), "text_size", "large", &problem));
+  }
+  EXPECT_EQ(problem, "File too large");
   EXPECT_EQ(readFile(folder / "launcher.conf"), "update_check = on\n");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "launcher.conf.part")));
 }

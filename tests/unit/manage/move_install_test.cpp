@@ -16,6 +16,7 @@
 #include "platform/self.h"
 #include "platform/system_error.h"
 #include "support/environment_guard.h"
+#include "support/file_size_limit.h"
 #include "support/process_ids.h"
 #include "support/system.h"
 #include "support/temp_folder.h"
@@ -146,19 +147,21 @@ TEST(MoveInstall, ANewFolderThatFilledUpMeanwhileIsNeitherMergedNorRemoved) {
   expectInstallAt(root / "old");
 }
 
-// A copy that finds the disk full says so with the system's own words.
+// A copy that finds the disk full says so with the system's own words (the process's file size
+// limit stands in for a full disk: the system refuses the write part-way, as it does then).
 TEST(MoveInstall, AFullDiskSaysSoPosix) {
   TempFolder root;
   makeInstall(root / "old");
   MoveJob job;
   copyInstallFolder(job, root / "old", root / "new",
-                    [](const fs::path& source, const fs::path&, std::error_code& error) {
-                      return copyFileContents(source, "/dev/full", error);
+                    [](const fs::path& source, const fs::path& destination, std::error_code& error) {
+                      const tovrik::testing::FileSizeLimit full(0);
+                      return copyFileContents(source, destination, error);
                     });
   EXPECT_EQ(job.state.load(), MoveJob::Failed);
   const std::string text = job.errorText();
   EXPECT_EQ(text.rfind("Could not copy ", 0), 0u) << text;
-  const std::string full = ": No space left on device";
+  const std::string full = ": File too large";
   ASSERT_GT(text.size(), full.size());
   EXPECT_EQ(text.substr(text.size() - full.size()), full) << text;
   EXPECT_FALSE(fs::exists(root / "new"));

@@ -716,14 +716,18 @@ TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWasPosix) {
   EXPECT_EQ(result.message, "could not keep a copy of Steam's list (Permission denied)");
   EXPECT_EQ(readFile(list), before);
 
+  // The copy and the new list are made new under names of their own and renamed into place: files
+  // left at their names are never written into, so in a read-only folder the copy fails still, and
+  // the older copy stays as it was.
   fs::permissions(config, fs::perms::owner_all);
-  writeFile(fs::path(list) += ".before-project-vantrel", "");
+  writeFile(fs::path(list) += ".before-project-vantrel", "an older copy");
   writeFile(temporaryListOf(list), "");
   fs::permissions(config, readOnly);
   result = addShortcutToSteam(steam, false, request);
   EXPECT_EQ(result.status, AddToSteamStatus::Failed);
-  EXPECT_EQ(result.message, "could not replace Steam's list (Permission denied)");
+  EXPECT_EQ(result.message, "could not keep a copy of Steam's list (Permission denied)");
   EXPECT_EQ(readFile(list), before);
+  EXPECT_EQ(readFile(fs::path(list) += ".before-project-vantrel"), "an older copy");
   fs::permissions(config, fs::perms::owner_all);
 }
 

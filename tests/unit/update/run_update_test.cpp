@@ -8,6 +8,7 @@
 #include "platform/shortcut_file.h"
 #include "support/cache_folder.h"
 #include "support/environment_guard.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_hub.h"
 #include "support/temp_folder.h"
 #include "update/update_from_download.h"
@@ -92,9 +93,9 @@ struct UpdateFixture : ::testing::Test {
     EXPECT_FALSE(fs::exists(cache / "update"));
   }
 
-  void expectNewVersion() {
+  void expectNewVersion(const std::string& launcher = "new launcher") {
     EXPECT_EQ(readFile(install / "corvel.exe"), "new game");
-    EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "new launcher");
+    EXPECT_EQ(readFile(install / "corvel-launcher.exe"), launcher);
     EXPECT_EQ(readFile(install / "corvel-launcher.exe.old"), "old launcher");
     EXPECT_EQ(readFile(install / "save" / "card0" / "slot.sav"), "the user's save");
     EXPECT_EQ(readFile(install / "assets" / ".tovrik-build"), "corvel\n");
@@ -279,14 +280,21 @@ TEST_F(UpdateFixture, AFailedCopyAsksToTryAgain) {
 }
 
 TEST_F(UpdateFixture, AFullDiskLeavesThePreviousLauncherWholePosix) {
-  // The new launcher's copy ends on the full device, which fails every write as a full disk does.
+  // The new launcher's copy is refused part-way, as a full disk refuses it (the process's file size
+  // limit, which only the launcher passes). A link to the full device left at its temporary name is
+  // removed, never written through.
+  const std::string newLauncher = "new launcher" + std::string(8192, '.');
+  writeFile(content / "corvel-launcher.exe", newLauncher);
   writeFile(install / "corvel-launcher.exe.old", "launcher before the old one");
   fs::create_symlink("/dev/full", install / "corvel-launcher.exe.part");
   env.set("CORVEL_LAUNCHER_TEST_UPDATE_DIR", install.string());
   hub.answers = {0};
-  EXPECT_EQ(run(false), 0);
+  {
+    const tovrik::testing::FileSizeLimit full(4096);
+    EXPECT_EQ(run(false), 0);
+  }
   ASSERT_EQ(hub.log.size(), 1u);
-  EXPECT_EQ(hub.log[0], "ask: Update did not finish | Could not install corvel-launcher.exe: No space left on device "
+  EXPECT_EQ(hub.log[0], "ask: Update did not finish | Could not install corvel-launcher.exe: File too large "
                         "(error) -> Try again");
   EXPECT_EQ(readFile(install / "corvel.exe"), "old game");
   EXPECT_EQ(readFile(install / "corvel-launcher.exe"), "old launcher");
@@ -297,7 +305,7 @@ TEST_F(UpdateFixture, AFullDiskLeavesThePreviousLauncherWholePosix) {
   hub.log.clear();
   hub.answers = {1};
   EXPECT_EQ(run(false), 0);
-  expectNewVersion();
+  expectNewVersion(newLauncher);
 }
 
 }  // namespace
