@@ -134,4 +134,19 @@ bool isUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string mapCodePoints(std::string_view utf8, char32_t (*map)(char32_t)) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t index = 0; index < utf8.size();) {
+    const Step read = stepUtf8(utf8, index);
+    if (read.wellFormed) {
+      appendUtf8(map(read.point), out);
+    } else {
+      out.append(utf8.substr(index, read.length));
+    }
+    index += read.length;
+  }
+  return out;
+}
+
 }  // namespace tovrik::launcher

@@ -29,4 +29,8 @@ std::optional<std::string> utf8Refusing(std::u16string_view utf16);
 // Whether bytes are well-formed UTF-8.
 bool isUtf8(std::string_view bytes);
 
+// The text with each well-formed code point replaced by what `map` gives for it; the bytes of an
+// ill-formed piece stay as they are (a name's bytes that are not UTF-8 still tell it apart).
+std::string mapCodePoints(std::string_view utf8, char32_t (*map)(char32_t));
+
 }  // namespace tovrik::launcher

@@ -15,8 +15,8 @@
 #include "install/read_back.h"
 #include "install/write_hasher.h"
 #include "platform/file_io.h"
+#include "platform/file_name_key.h"
 #include "platform/files.h"
-#include "platform/folder_listing.h"
 #include "platform/interrupt.h"
 #include "platform/system_error.h"
 #include "platform/test_hooks.h"
@@ -124,24 +124,11 @@ bool readFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t sto
   return true;
 }
 
-
-// Whether the folder's file system takes names that differ only in letter case for one name
-// (Windows' and macOS's do, most Linux ones do not): asked by making a probe file and looking for
-// it under the other case.
-bool foldsLetterCase(const std::filesystem::path& folder) {
-  const std::filesystem::path probe = folder / ".Case-Probe";
-  std::error_code ignored;
-  writeWholeFile(probe, "", ignored);
-  const bool folds = lookUpEntry(folder / ".case-probe").has_value() && lookUpEntry(probe).has_value();
-  removePath(probe, ignored);
-  return folds;
-}
-
 // The first entry that names what an earlier entry of the same folder already named, compared as
-// the target's file system compares names: its path below the target, or no value. Extracting
-// both would write the second over the first (or into it), and silently lose data.
-std::optional<std::string> nameGivenTwice(const std::vector<FstEntry>& entries, const std::vector<std::uint8_t>& table,
-                                          bool foldCase) {
+// file systems compare names (platform/file_name_key.h: letter case folded, on every target):
+// its path below the target, or no value. Extracting both would write the second over the first
+// (or into it), and silently lose data.
+std::optional<std::string> nameGivenTwice(const std::vector<FstEntry>& entries, const std::vector<std::uint8_t>& table) {
   const std::uint64_t stringTable = entries.size() * kEntrySize;
   struct Folder {
     std::uint32_t endIndex;
@@ -155,7 +142,7 @@ std::optional<std::string> nameGivenTwice(const std::vector<FstEntry>& entries, 
     if (!raw || !isSafeDiscName(*raw)) return std::nullopt;  // refused as unsafe by the extraction itself
     const std::string name = discNameText(*raw);
     const std::string relative = folders.back().relative.empty() ? name : folders.back().relative + "/" + name;
-    if (!folders.back().names.insert(foldCase ? asciiLower(name) : name).second) return relative;
+    if (!folders.back().names.insert(fileNameKey(name)).second) return relative;
     if (entries[i].isDirectory) folders.push_back({entries[i].word8, relative, {}});
   }
   return std::nullopt;
@@ -348,11 +335,11 @@ bool extractFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t 
   const std::vector<std::uint8_t>& table = parsed.bytes;
   const std::uint64_t count = entries.size();
 
+  if (const auto twice = nameGivenTwice(entries, table))
+    return fail(error, "The disc's file table names " + *twice + " twice in one folder.");
   std::error_code created;
   if (!createFolders(target, created))
     return fail(error, "Could not create the game data folder: " + systemMessage(created));
-  if (const auto twice = nameGivenTwice(entries, table, foldsLetterCase(target)))
-    return fail(error, "The disc's file table names " + *twice + " twice in one folder.");
 
   const std::uint64_t stringTable = count * kEntrySize;
   const auto total = static_cast<std::uint32_t>(count - 1);

@@ -7,12 +7,14 @@
 
 #include "common/status.h"
 #include "common/text.h"
+#include "common/utf.h"
 #include "common/website.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"
+#include "update/archive_names.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -75,6 +77,40 @@ bool holdsMoreThanDeclared(std::istream& in, const unsigned char* header, std::u
   if (!readAt(in, read32(header + 42), local) || read32(local.data()) != localSignature) return false;
   // With a data descriptor (flag bit 3) the local sizes are zero and say nothing.
   return read32(local.data() + 22) > declared || (read16(local.data() + 8) == 0 && read32(local.data() + 18) > declared);
+}
+
+// Whether a zip entry's extra fields (id and size, 16 bits each, then the data) hold an Info-ZIP
+// Unicode path field (0x7075), whose name tar takes instead of the plain one.
+bool hasSecondName(const unsigned char* extra, std::uint64_t length) {
+  constexpr std::uint32_t unicodePathField = 0x7075;
+  for (std::uint64_t at = 0; at + 4 <= length; at += 4 + read16(extra + at + 2)) {
+    if (read16(extra + at) == unicodePathField) return true;
+  }
+  return false;
+}
+
+// Whether tar would unpack the entry under another name than the directory's `name`: tar takes
+// the name beside the data, in the local header (or that header's Unicode path field). A local
+// header that cannot be read is left to the unpacking, which fails on it.
+bool namedOtherwiseBesideItsData(std::ifstream& in, const unsigned char* header, std::string_view name) {
+  constexpr std::uint32_t localSignature = 0x04034B50;
+  constexpr std::uint64_t localSize = 30;
+  const std::uint64_t offset = read32(header + 42);
+  std::vector<unsigned char> local(localSize);
+  if (!readAt(in, offset, local) || read32(local.data()) != localSignature) return false;
+  const std::uint64_t nameLength = read16(local.data() + 26);
+  std::vector<unsigned char> nameAndExtra(static_cast<size_t>(nameLength + read16(local.data() + 28)));
+  if (!readAt(in, offset + localSize, nameAndExtra)) return false;
+  const std::string_view localName(reinterpret_cast<const char*>(nameAndExtra.data()), static_cast<size_t>(nameLength));
+  return localName != name || hasSecondName(nameAndExtra.data() + nameLength, nameAndExtra.size() - nameLength);
+}
+
+// Whether a name is text tar reads the same way on every system: ASCII, or UTF-8 that the entry's
+// flag (bit 11) marks as such. Unmarked names are read in the system's own code page on Windows.
+bool isPortableName(std::string_view name, std::uint32_t flags) {
+  constexpr std::uint32_t utf8Flag = 0x0800;
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii || ((flags & utf8Flag) != 0 && isUtf8(name));
 }
 
 std::string linksMessage() {
@@ -161,6 +197,7 @@ ArchiveSummary readZipDirectory(const fs::path& zip) {
   if (count == 0) return summary;
   if (directorySize <= headerSize - 1) return summaryError("a damaged zip");
 
+  ArchiveNames names;
   std::uint64_t position = 0;
   while (summary.entries < count) {
     if (position + headerSize > directorySize) return summaryError("a damaged zip");
@@ -173,6 +210,11 @@ ArchiveSummary readZipDirectory(const fs::path& zip) {
     if (position + length > directorySize) return summaryError("a damaged zip");
     const std::string_view name(reinterpret_cast<const char*>(header + headerSize), static_cast<size_t>(nameLength));
     if (leavesItsFolder(name)) return summaryError("a zip with a name that leads outside its folder");
+    if (!isPortableName(name, read16(header + 8))) return summaryError("a zip with a name that is not UTF-8");
+    if (hasSecondName(header + headerSize + nameLength, read16(header + 30)) ||
+        namedOtherwiseBesideItsData(in, header, name))
+      return summaryError("a zip that gives a file two different names");
+    if (!names.add(name, name.ends_with('/') || name.ends_with('\\'))) return summaryError("a zip that names one file twice");
     if (holdsMoreThanDeclared(in, header, unpacked)) return summaryError(kHoldsMoreThanItsDirectory);
     ++summary.entries;
     summary.unpackedBytes += unpacked;
@@ -192,18 +234,25 @@ ArchiveSummary listTarArchive(const fs::path& archive) {
   if (!exactPathText(archive, archiveText, error)) return summaryError(error);
   if (!runCaptured(tar, {"-tzvf", archiveText}, fs::path(), output, error)) return summaryError(error);
 
-  // Its verbose lines read: mode, link count, owner, group, size, date, name.
+  // Its verbose lines read: mode, link count, owner, group, size, date (three words), one blank,
+  // name. tar writes a backslash in a name as two and other unprintable bytes as backslash escapes;
+  // taken as slashes, those can only make names alike, never tell alike names apart.
   ArchiveSummary summary;
+  ArchiveNames names;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     if (trimmed(line).empty()) continue;
     std::istringstream words(line);
-    std::string mode, links, owner, group, size;
-    if (!(words >> mode >> links >> owner >> group >> size) || size.size() > 19 ||
+    std::string mode, links, owner, group, size, month, day, yearOrTime, name;
+    if (!(words >> mode >> links >> owner >> group >> size >> month >> day >> yearOrTime) || words.get() != ' ' ||
+        !std::getline(words, name) || size.size() > 19 ||
         !std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return summaryError("an unreadable listing");
     if (mode[0] == 'h' || mode[0] == 'l') summary.hasLink = true;
+    // A link's line goes on with its target; the link refuses the archive anyway.
+    if (!summary.hasLink && !names.add(name, mode[0] == 'd' || name.ends_with('/')))
+      return summaryError("an archive that names one file twice");
     ++summary.entries;
     // Each size is capped at the limit, so that no sum of them can wrap around.
     summary.unpackedBytes += std::min<std::uint64_t>(std::stoull(size), maximumUnpackedBytes + 1);

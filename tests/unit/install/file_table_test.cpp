@@ -276,19 +276,11 @@ TEST(FileTable, WalkSeesTheTreeToItsDepthAndWritesNothing) {
   EXPECT_EQ(left, (std::vector<std::string>{"disc.iso", "unsafe.iso"}));
 }
 
-// Whether the folder's file system takes "X" and "x" for one name (Windows does; Linux mostly not).
-bool foldsCase(const std::filesystem::path& folder) {
-  writeFile(folder / "Probe", "");
-  const bool folds = std::filesystem::exists(folder / "probe");
-  std::filesystem::remove(folder / "Probe");
-  return folds;
-}
-
-// A name given twice in one folder (as a file, a folder or both) is refused before anything is
-// written: extracted, the second would land on the first and one file's data would be lost.
+// A name given twice in one folder (as a file, a folder or both, also in another letter case of
+// any script) is refused before anything is written: extracted, the second would land on the
+// first, or on a file system that folds case replace it, and one file's data would be lost.
 TEST(FileTable, ANameGivenTwiceInOneFolderIsRefusedBeforeAnythingIsWritten) {
   TempFolder folder;
-  const bool folds = foldsCase(folder.path());
   struct Case {
     const char* what;
     std::vector<DiscNode> nodes;
@@ -303,8 +295,13 @@ TEST(FileTable, ANameGivenTwiceInOneFolderIsRefusedBeforeAnythingIsWritten) {
        "dir/one"},
       {"the same name in two folders", {{1, "a", true, ""}, {2, "f", false, "1"}, {1, "b", true, ""}, {2, "f", false, "2"}},
        ""},
-      {"names that differ in case only", {{1, "Opening.bnr", false, "1"}, {1, "opening.bnr", false, "2"}},
-       folds ? "opening.bnr" : ""},
+      {"ASCII letters in two cases", {{1, "Opening.bnr", false, "1"}, {1, "opening.bnr", false, "2"}}, "opening.bnr"},
+      {"Latin letters in two cases", {{1, "É.txt", false, "1"}, {1, "é.txt", false, "2"}}, "é.txt"},
+      {"Cyrillic letters in two cases", {{1, "Я.txt", false, "1"}, {1, "я.txt", false, "2"}}, "я.txt"},
+      {"final and medial sigma", {{1, "ΟΔΟΣ", true, ""}, {1, "οδος", false, "2"}}, "οδος"},
+      {"a folder in two cases", {{1, "Map", true, ""}, {2, "a", false, "1"}, {1, "MAP", true, ""}}, "MAP"},
+      {"a Shift-JIS name and its full-width capital", {{1, "\x82\x81", false, "1"}, {1, "Ａ", false, "2"}}, "Ａ"},
+      {"sharp s and ss stay two names", {{1, "ß", false, "1"}, {1, "ss", false, "2"}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,9 +314,7 @@ TEST(FileTable, ANameGivenTwiceInOneFolderIsRefusedBeforeAnythingIsWritten) {
     }
     EXPECT_FALSE(extracted);
     EXPECT_EQ(error, "The disc's file table names " + c.twice + " twice in one folder.");
-    std::vector<std::filesystem::path> written;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(target)) written.push_back(entry.path());
-    EXPECT_EQ(written, std::vector<std::filesystem::path>{});
+    EXPECT_FALSE(std::filesystem::exists(target));
   }
 }
 

@@ -157,6 +157,56 @@ TEST(ReadZipDirectory, DamagedAndHostileDirectories) {
   EXPECT_EQ(readZipDirectory(folder / "missing.zip").error, "not a zip");
 }
 
+// An Info-ZIP Unicode path field (0x7075): version 1, the CRC-32 of the plain name, the UTF-8 name.
+std::string unicodePathField(const std::string& plainName, const std::string& name) {
+  std::string field;
+  tovrik::testing::put16(field, 0x7075);
+  tovrik::testing::put16(field, static_cast<std::uint32_t>(5 + name.size()));
+  field += '\x01';
+  put32(field, tovrik::testing::crc32(plainName));
+  return field + name;
+}
+
+// Every name tar would unpack where an earlier entry went, or under a name the directory does not
+// show, or read otherwise on another system, refuses the zip before anything is unpacked.
+TEST(ReadZipDirectory, NamesThatLandOnOneFileOrReadOtherwiseAreRefused) {
+  TempFolder folder;
+  const std::string twice = "a zip that names one file twice";
+  const std::string twoNames = "a zip that gives a file two different names";
+  const std::string notUtf8 = "a zip with a name that is not UTF-8";
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {"byte-identical names", {{"corvel-launcher.exe", "real"}, {"corvel-launcher.exe", "#!/bin/sh"}}, twice},
+      {"ASCII letters in two cases", {{"Corvel-Launcher.exe", "real"}, {"corvel-launcher.exe", "other"}}, twice},
+      {"Latin letters in two cases", {{"vr/É.json", "1"}, {"vr/é.json", "2"}}, twice},
+      {"Cyrillic letters in two cases", {{"Я.txt", "1"}, {"я.txt", "2"}}, twice},
+      {"a name tar normalises", {{"vr/actions.json", "1"}, {"vr/./actions.json", "2"}}, twice},
+      {"a backslash", {{"vr/actions.json", "1"}, {"vr\\actions.json", "2"}}, twice},
+      {"a file where a folder goes", {{"vr/", "", 040755}, {"VR", "x"}}, twice},
+      {"the name beside the data is another",
+       {{.name = "readme.txt", .data = "1", .localName = "corvel-launcher.exe"}}, twoNames},
+      {"a Unicode path field beside the data",
+       {{.name = "readme.txt", .data = "1", .localExtra = unicodePathField("readme.txt", "corvel-launcher.exe")}},
+       twoNames},
+      {"a Unicode path field in the directory",
+       {{.name = "readme.txt", .data = "1", .centralExtra = unicodePathField("readme.txt", "corvel-launcher.exe")}},
+       twoNames},
+      {"a name beyond ASCII not marked as UTF-8", {{.name = "é.txt", .data = "1", .flags = 0}}, notUtf8},
+      {"a name marked as UTF-8 that is not", {{.name = "\xE9.txt", .data = "1", .flags = 0x0800}}, notUtf8},
+      {"a folder named again", {{"vr/", "", 040755}, {"vr/a", "1"}, {"vr/", "", 040755}, {"vr/b", "2"}}, ""},
+      {"sharp s and ss", {{"ß", "1"}, {"ss", "2"}}, ""},
+      {"marked UTF-8 names", {{"vr/É.json", "1"}, {"Я.txt", "2"}}, ""},
+  };
+  for (const Case& c : cases) {
+    writeFile(folder / "case.zip", zipBytes(c.entries));
+    EXPECT_EQ(readZipDirectory(folder / "case.zip").error, c.error) << c.what;
+  }
+}
+
 TEST(ReadZipDirectory, EndRecordFoundBehindACommentAndEmptyZipsAreEmpty) {
   TempFolder folder;
   writeFile(folder / "comment.zip",

@@ -125,6 +125,37 @@ TEST_F(UnpackFixture, RefusalsBeforeAnythingIsUnpacked) {
   EXPECT_FALSE(fs::exists(root / "outside.dll"));
 }
 
+// A zip that names one file twice would be unpacked with its last copy (a launcher replaced by
+// whatever came second): it is refused before anything is unpacked, whether the zip's directory
+// or tar's listing (a zip named ".Zip") gives the names.
+TEST_F(UnpackFixture, ANameGivenTwiceIsRefusedBeforeAnythingIsUnpacked) {
+  const std::string launcherTwice = "(a zip that names one file twice).";
+  const std::string listedTwice = "(an archive that names one file twice).";
+  struct Case {
+    const char* file;
+    std::vector<ZipEntry> entries;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"same.zip", {{kLauncher, "launcher"}, {kLauncher, "#!/bin/sh\necho replaced\n"}}, launcherTwice},
+      {"case.zip", {{"pv/" + kLauncher, "launcher"}, {"PV/Corvel-Launcher.exe", "other"}}, launcherTwice},
+      {"letters.zip", {{"pv/" + kLauncher, "launcher"}, {"pv/É.txt", "1"}, {"pv/é.txt", "2"}}, launcherTwice},
+      {"local-names.zip",
+       {{.name = "a.txt", .data = "launcher", .localName = kLauncher},
+        {.name = "b.txt", .data = "#!/bin/sh", .localName = kLauncher}},
+       "(a zip that gives a file two different names)."},
+      {"same.Zip", {{kLauncher, "launcher"}, {kLauncher, "#!/bin/sh\necho replaced\n"}}, listedTwice},
+      {"case.Zip", {{"pv/" + kLauncher, "launcher"}, {"PV/Corvel-Launcher.exe", "other"}}, listedTwice},
+  };
+  for (const Case& c : cases) {
+    writeFile(root / c.file, zipBytes(c.entries));
+    EXPECT_FALSE(unpack(root / c.file)) << c.file;
+    EXPECT_EQ(message, "The download couldn't be read " + c.why + kSiteHint) << c.file;
+    EXPECT_FALSE(fs::exists(update())) << c.file;
+    EXPECT_EQ(downloadFolder, fs::path()) << c.file;
+  }
+}
+
 TEST_F(UnpackFixture, SizesThatLieStopTheUnpackingAndLeaveNothing) {
   const std::string holdsMore = "The download couldn't be read (the zip holds more than its directory says)." + kSiteHint;
   // The directory says 10 bytes where 100000 follow (the local header says 10 too).

@@ -2,7 +2,9 @@
 // archiver would: lying sizes, links, names that climb out, ZIP64 markers, cut directories.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ struct ZipEntry {
   std::string data;
   std::uint32_t unixMode = 0100644;           // the high half of the external attributes
   std::int64_t declaredSize = -1;             // the uncompressed size written; -1: the real one
+  std::int32_t flags = -1;                    // -1: bit 11 (UTF-8 names) for a name beyond ASCII
+  std::optional<std::string> localName = {};  // the name beside the data; none: `name`
+  std::string localExtra = {};                // extra fields beside the data
+  std::string centralExtra = {};              // extra fields in the directory
 };
 
 struct ZipLayout {
@@ -48,23 +54,26 @@ inline std::string zipBytes(const std::vector<ZipEntry>& entries, const ZipLayou
     const auto size = static_cast<std::uint32_t>(entry.data.size());
     const auto declared = entry.declaredSize < 0 ? size : static_cast<std::uint32_t>(entry.declaredSize);
     const auto offset = static_cast<std::uint32_t>(body.size());
+    const bool ascii = std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return (c & 0x80) == 0; });
+    const auto flags = static_cast<std::uint32_t>(entry.flags >= 0 ? entry.flags : ascii ? 0 : 0x0800);
+    const std::string localName = entry.localName.value_or(entry.name);
     put32(body, 0x04034B50);
     put16(body, 20);  // version needed
-    put16(body, 0);   // flags
+    put16(body, flags);
     put16(body, 0);   // stored
     put16(body, 0);   // time
     put16(body, 0x21);  // 1980-01-01
     put32(body, crc);
     put32(body, size);
     put32(body, declared);
-    put16(body, static_cast<std::uint32_t>(entry.name.size()));
-    put16(body, 0);
-    body += entry.name + entry.data;
+    put16(body, static_cast<std::uint32_t>(localName.size()));
+    put16(body, static_cast<std::uint32_t>(entry.localExtra.size()));
+    body += localName + entry.localExtra + entry.data;
 
     put32(directory, 0x02014B50);
     put16(directory, (3 << 8) | 20);  // made by Unix
     put16(directory, 20);
-    put16(directory, 0);
+    put16(directory, flags);
     put16(directory, 0);
     put16(directory, 0);
     put16(directory, 0x21);
@@ -72,13 +81,13 @@ inline std::string zipBytes(const std::vector<ZipEntry>& entries, const ZipLayou
     put32(directory, size);
     put32(directory, declared);
     put16(directory, static_cast<std::uint32_t>(entry.name.size()));
-    put16(directory, 0);  // extra
+    put16(directory, static_cast<std::uint32_t>(entry.centralExtra.size()));
     put16(directory, 0);  // comment
     put16(directory, 0);  // disk
     put16(directory, 0);  // internal attributes
     put32(directory, entry.unixMode << 16);
     put32(directory, offset);
-    directory += entry.name;
+    directory += entry.name + entry.centralExtra;
   }
   const auto count = static_cast<std::uint32_t>(layout.recordCount < 0 ? entries.size() : layout.recordCount);
   std::string out = body + directory;
