@@ -92,7 +92,7 @@ bool hasSecondName(const unsigned char* extra, std::uint64_t length) {
 // Whether tar would unpack the entry under another name than the directory's `name`: tar takes
 // the name beside the data, in the local header (or that header's Unicode path field). A local
 // header that cannot be read is left to the unpacking, which fails on it.
-bool namedOtherwiseBesideItsData(std::ifstream& in, const unsigned char* header, std::string_view name) {
+bool namedOtherwiseBesideItsData(std::istream& in, const unsigned char* header, std::string_view name) {
   constexpr std::uint32_t localSignature = 0x04034B50;
   constexpr std::uint64_t localSize = 30;
   const std::uint64_t offset = read32(header + 42);
