@@ -280,20 +280,23 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
     std::function<void(const std::filesystem::path&, std::uint64_t)> change;
     std::string error;
   };
-  std::vector<Case> cases = {
-      {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
-      {"a large file cut short", "big", 7 * 1048576,
-       [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
-       "Extraction failed: Could not read all of big back to verify it."},
-  };
-  // Windows refuses to remove a file that the writing still holds open.
+  // Windows lets no one else write to, cut or remove a file while the extraction writes it: there
+  // nothing can change the destination behind the extraction's back, and only the untouched run
+  // below is left to check.
+  std::vector<Case> cases;
   if (std::string(systemName()) != "Windows") {
-    cases.push_back({"a small file removed", "gamePrms.bin", 0,
-                     [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
-                     "Extraction failed: Could not read gamePrms.bin back to verify it."});
+    cases = {
+        {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
+        {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
+        {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
+        {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
+        {"a large file cut short", "big", 7 * 1048576,
+         [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
+         "Extraction failed: Could not read all of big back to verify it."},
+        {"a small file removed", "gamePrms.bin", 0,
+         [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
+         "Extraction failed: Could not read gamePrms.bin back to verify it."},
+    };
   }
   const std::vector<std::pair<unsigned, std::string>> entries = {{20, nativePath("dataDir")},
                                                                   {40, nativePath("dataDir/parms")},
