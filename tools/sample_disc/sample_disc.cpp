@@ -204,7 +204,8 @@ void makeFolderAt(Node& root, const std::string& path) {
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);
     const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    auto child = std::find_if(at->children.begin(), at->children.end(), [&](const Node& node) { return node.name == name; });
+    auto child =
+        std::find_if(at->children.begin(), at->children.end(), [&](const Node& node) { return node.name == name; });
     if (child == at->children.end()) child = at->children.insert(at->children.end(), folder(name));
     if (!child->folder || slash == std::string::npos) *child = folder(name);
     if (slash == std::string::npos) return;

@@ -107,7 +107,8 @@ TEST(DiscImage, Errors) {
   };
   // The system's reason for a missing file differs by system: only the sentence's start is fixed.
   const char* const missing = "Could not open the disc image: ";
-  const char* const notAFile = "Could not open the disc image: it is not a file (a folder, a pipe or a device stands there).";
+  const char* const notAFile =
+      "Could not open the disc image: it is not a file (a folder, a pipe or a device stands there).";
   const Case cases[] = {
       {"missing.iso", missing, missing},
       {"folder.iso", notAFile, notAFile},

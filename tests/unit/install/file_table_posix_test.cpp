@@ -52,7 +52,8 @@ TEST(FileTablePosix, NothingStandingAtAFilesNameIsWrittenThrough) {
     std::function<void(const fs::path& name, const fs::path& outside)> make;
   };
   const Stand stands[] = {
-      {"a link to a file outside", [](const fs::path& name, const fs::path& outside) { fs::create_symlink(outside, name); }},
+      {"a link to a file outside",
+       [](const fs::path& name, const fs::path& outside) { fs::create_symlink(outside, name); }},
       {"a link to /dev/full", [](const fs::path& name, const fs::path&) { fs::create_symlink("/dev/full", name); }},
       {"a named pipe", [](const fs::path& name, const fs::path&) { makeNamedPipe(name); }},
   };

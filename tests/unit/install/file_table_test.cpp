@@ -231,7 +231,8 @@ TEST(FileTable, NamesAndNestingBeyondTheLimitsAreRefused) {
       {"a name one byte longer", buildDisc({{1, std::string(kMaxDiscNameBytes + 1, 'n'), false, "x"}}),
        "The disc's file table contains an unsafe or invalid file name."},
       {"folders nested to the limit", buildDisc(chain(kMaxTreeDepth)), ""},
-      {"one level deeper", buildDisc(chain(kMaxTreeDepth + 1)), "The disc's file table nests folders more than 64 deep."},
+      {"one level deeper", buildDisc(chain(kMaxTreeDepth + 1)),
+       "The disc's file table nests folders more than 64 deep."},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);

@@ -180,7 +180,10 @@ TEST(InstallAssets, AFolderWhereAFileIsNeededIsRefusedBeforeAnythingIsWritten) {
       {"dataDir/eng_tex/screen/w_map.bti", pictureFolder("eng_tex", "w_map.bti")},
       {"dataDir/otona_tex/screen/sun_64.bti", pictureFolder("otona_tex", "sun_64.bti")},
       {"DATADIR/Eng_Tex/SCREEN/W_MAP.BTI",
-       gameTree({{1, "DATADIR", true, ""}, {2, "Eng_Tex", true, ""}, {3, "SCREEN", true, ""}, {4, "W_MAP.BTI", true, ""}})},
+       gameTree({{1, "DATADIR", true, ""},
+                 {2, "Eng_Tex", true, ""},
+                 {3, "SCREEN", true, ""},
+                 {4, "W_MAP.BTI", true, ""}})},
       // The long s, the Kelvin sign, the sharp s and the dotless i, each taken for ASCII somewhere.
       {"dataDir/parms/gamePrm\xC5\xBF.bin", gameTree({{3, "gamePrm\xC5\xBF.bin", true, ""}})},
       {".tovri\xE2\x84\xAA-build", gameTree({{1, ".tovri\xE2\x84\xAA-build", true, ""}})},
@@ -194,8 +197,8 @@ TEST(InstallAssets, AFolderWhereAFileIsNeededIsRefusedBeforeAnythingIsWritten) {
     writeFile(folder / "disc.iso", buildDisc(test.nodes));
     const InstallRun run = install(folder / "disc.iso", folder / "game");
     EXPECT_FALSE(run.ok);
-    EXPECT_EQ(run.error,
-              "The disc's file table has a folder at " + test.path + ", where the game needs a file. Nothing was installed.");
+    EXPECT_EQ(run.error, "The disc's file table has a folder at " + test.path +
+                             ", where the game needs a file. Nothing was installed.");
     EXPECT_FALSE(std::filesystem::exists(folder / "game"));
     EXPECT_EQ(run.out, "");
   }
@@ -281,20 +284,25 @@ TEST(InstallAssets, AFileChangedBeforeItsReadBackIsCaught) {
     std::function<void(const std::filesystem::path&, std::uint64_t)> change;
     std::string error;
   };
-  std::vector<Case> cases = {
-      {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
-      {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
-      {"a large file cut short", "big", 7 * 1048576,
-       [](const std::filesystem::path& path, std::uint64_t offset) { std::filesystem::resize_file(path, offset + 1); },
-       "Extraction failed: Could not read all of big back to verify it."},
-  };
-  // Windows refuses to remove a file that the writing still holds open.
+  // Windows lets no one else write to, cut or remove a file while the extraction writes it: there
+  // nothing can change the destination behind the extraction's back, and only the untouched run
+  // below is left to check.
+  std::vector<Case> cases;
   if (std::string(systemName()) != "Windows") {
-    cases.push_back({"a small file removed", "gamePrms.bin", 0,
-                     [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
-                     "Extraction failed: Could not read gamePrms.bin back to verify it."});
+    cases = {
+        {"a byte of a large file's first piece", "big", 0, flipByte, "Extraction failed: big" + wrong},
+        {"a byte of a large file's middle piece", "big", 3 * 1048576, flipByte, "Extraction failed: big" + wrong},
+        {"a byte of a large file's short last piece", "big", 7 * 1048576, flipByte, "Extraction failed: big" + wrong},
+        {"a byte of a small file", "gamePrms.bin", 0, flipByte, "Extraction failed: gamePrms.bin" + wrong},
+        {"a large file cut short", "big", 7 * 1048576,
+         [](const std::filesystem::path& path, std::uint64_t offset) {
+           std::filesystem::resize_file(path, offset + 1);
+         },
+         "Extraction failed: Could not read all of big back to verify it."},
+        {"a small file removed", "gamePrms.bin", 0,
+         [](const std::filesystem::path& path, std::uint64_t) { std::filesystem::remove(path); },
+         "Extraction failed: Could not read gamePrms.bin back to verify it."},
+    };
   }
   const std::vector<std::pair<unsigned, std::string>> entries = {{20, nativePath("dataDir")},
                                                                   {40, nativePath("dataDir/parms")},

@@ -149,7 +149,8 @@ TEST(InstallLayout, InstalledVariantReadsOnlyItsOwnMarkerPosix) {
          writeFile(marker.parent_path() / "elsewhere.txt", "corvel\n");
          std::filesystem::create_symlink(marker.parent_path() / "elsewhere.txt", marker);
        }},
-      {"a link to /dev/zero", [](const std::filesystem::path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& marker) { std::filesystem::create_symlink("/dev/zero", marker); }},
       {"a named pipe", [](const std::filesystem::path& marker) { tovrik::testing::makeNamedPipe(marker); }},
   };
   for (const Stand& stand : stands) {
