@@ -128,7 +128,8 @@ bool readFileTable(std::istream& disc, std::uint64_t discSize, std::uint64_t sto
 // file systems compare names (platform/file_name_key.h: letter case folded, on every target):
 // its path below the target, or no value. Extracting both would write the second over the first
 // (or into it), and silently lose data.
-std::optional<std::string> nameGivenTwice(const std::vector<FstEntry>& entries, const std::vector<std::uint8_t>& table) {
+std::optional<std::string> nameGivenTwice(const std::vector<FstEntry>& entries,
+                                          const std::vector<std::uint8_t>& table) {
   const std::uint64_t stringTable = entries.size() * kEntrySize;
   struct Folder {
     std::uint32_t endIndex;

@@ -214,7 +214,8 @@ ArchiveSummary readZipDirectory(const fs::path& zip) {
     if (hasSecondName(header + headerSize + nameLength, read16(header + 30)) ||
         namedOtherwiseBesideItsData(in, header, name))
       return summaryError("a zip that gives a file two different names");
-    if (!names.add(name, name.ends_with('/') || name.ends_with('\\'))) return summaryError("a zip that names one file twice");
+    if (!names.add(name, name.ends_with('/') || name.ends_with('\\')))
+      return summaryError("a zip that names one file twice");
     if (holdsMoreThanDeclared(in, header, unpacked)) return summaryError(kHoldsMoreThanItsDirectory);
     ++summary.entries;
     summary.unpackedBytes += unpacked;

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/case_folding.h"
@@ -16,6 +19,12 @@ namespace {
 
 bool windowsTakesForOne(wchar_t first, wchar_t second) {
   return ::CompareStringOrdinal(&first, 1, &second, 1, TRUE) == CSTR_EQUAL;
+}
+
+std::string codePoint(unsigned value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "U+%04X", value);
+  return text;
 }
 
 std::string utf8Of(wchar_t unit) { return utf8Replacing(std::u16string(1, static_cast<char16_t>(unit))); }
@@ -45,17 +54,23 @@ std::vector<wchar_t> otherCases(wchar_t unit) {
 // Over every unit of the Basic Multilingual Plane and its other cases: a pair Windows takes for
 // one has one key, and a pair with one key is one for Windows or for Unicode's simple folding.
 TEST(WindowsFileNameKey, PairsWindowsTakesForOneHaveOneKey) {
+  std::set<std::pair<unsigned, unsigned>> oneForWindowsSeen;
   for (unsigned value = 1; value <= 0xFFFF; ++value) {
     if (value >= 0xD800 && value <= 0xDFFF) continue;
     const auto unit = static_cast<wchar_t>(value);
     for (const wchar_t other : otherCases(unit)) {
       const bool oneForWindows = windowsTakesForOne(unit, other);
+      if (oneForWindows) oneForWindowsSeen.emplace(value, static_cast<unsigned>(other));
       const bool oneFolded = simpleCaseFolded(utf8Of(unit)) == simpleCaseFolded(utf8Of(other));
       const bool oneKey = fileNameKey(utf8Of(unit)) == fileNameKey(utf8Of(other));
-      EXPECT_TRUE(!oneForWindows || oneKey) << std::hex << value << " and " << static_cast<unsigned>(other);
-      EXPECT_TRUE(!oneKey || oneForWindows || oneFolded) << std::hex << value << " and " << static_cast<unsigned>(other);
+      const auto pair = [&] { return codePoint(value) + " and " + codePoint(static_cast<unsigned>(other)); };
+      EXPECT_TRUE(!oneForWindows || oneKey) << pair();
+      EXPECT_TRUE(!oneKey || oneForWindows || oneFolded) << pair();
     }
   }
+  // The sweep met the pairs of every script it is about: A and a, É and é, Я and я, Σ and σ.
+  for (const auto& pair : {std::pair<unsigned, unsigned>{0x41, 0x61}, {0xC9, 0xE9}, {0x42F, 0x44F}, {0x3A3, 0x3C3}})
+    EXPECT_EQ(oneForWindowsSeen.count(pair), 1u) << codePoint(pair.first);
 }
 
 TEST(WindowsFileNameKey, NamesInTwoCasesOfAnyScriptHaveOneKey) {
