@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "install/file_table.h"
 #include "support/file_size_limit.h"
+#include "support/message_checks.h"
 #include "support/named_pipe.h"
 #include "support/temp_folder.h"
 #include "unit/install/disc_builder.h"
@@ -70,7 +71,7 @@ TEST(FileTablePosix, NothingStandingAtAFilesNameIsWrittenThrough) {
       EXPECT_FALSE(extractBytes(buildDisc({{1, "big.bin", false, kBigFile}}), folder / "out", error));
     });
     EXPECT_TRUE(ended);
-    EXPECT_EQ(error, "Could not write " + pathText(name) + ".");
+    EXPECT_TRUE(tovrik::testing::saysWhyAfter(error, "Could not write " + pathText(name)));
     EXPECT_EQ(readFile(outside), "precious");
   }
 }
