@@ -161,9 +161,14 @@ bool hasGameData(const fs::path& folder) {
 std::string installedVariant(const fs::path& folder) {
   std::string bytes;
   std::error_code error;
-  if (readRegularFile(folder / "assets" / ".tovrik-build", bytes, error, 4096) == FileRead::Read) {
+  constexpr std::uintmax_t kLargest = 4096;  // one name on one line
+  const fs::path tag = folder / "assets" / ".tovrik-build";
+  const FileRead read = readRegularFile(tag, bytes, error, kLargest);
+  if (read == FileRead::Read) {
     const std::string variant = normalizeVariant(bytes.substr(0, bytes.find('\n')));
     if (!variant.empty()) return variant;
+  } else if (read != FileRead::Missing) {
+    reportUnreadableFile(tag, fileReadReason(read, error, kLargest), "the game build is told by the installed files");
   }
   return isFolder(folder / "assets" / "dataDir" / "screen" / "ger_tex") ? "corvel-pal" : kDefaultVariant;
 }
