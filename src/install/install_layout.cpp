@@ -165,9 +165,14 @@ std::string installedVariant(const fs::path& folder) {
   // counts as no marker at all.
   std::string bytes;
   std::error_code error;
-  if (readWholeFile(folder / "assets" / ".tovrik-build", 4096, LinkRule::Refuse, bytes, error)) {
+  constexpr std::uintmax_t kLargest = 4096;  // one name on one line
+  const fs::path tag = folder / "assets" / ".tovrik-build";
+  const FileRead read = readRegularFile(tag, bytes, error, kLargest);
+  if (read == FileRead::Read) {
     const std::string variant = normalizeVariant(bytes.substr(0, bytes.find('\n')));
     if (!variant.empty()) return variant;
+  } else if (read != FileRead::Missing) {
+    reportUnreadableFile(tag, fileReadReason(read, error, kLargest), "the game build is told by the installed files");
   }
   return isFolder(folder / "assets" / "dataDir" / "screen" / "ger_tex") ? "corvel-pal" : kDefaultVariant;
 }

@@ -127,6 +127,11 @@ bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes, s
 // stands there)", "it is larger than ...", or the system's text. Empty for Read and Missing.
 std::string fileReadReason(FileRead result, const std::error_code& error, std::uintmax_t maxBytes = 64u << 20);
 
+// Names a file that is there but cannot be read on standard error, once per run and path:
+// "PATH can't be read (REASON): CONSEQUENCE." The readers that go on without such a file (with
+// defaults, without a picture) use it, so that the file is not taken silently for a missing one.
+void reportUnreadableFile(const std::filesystem::path& file, const std::string& reason, const std::string& consequence);
+
 // Reads a small settings file a person may edit (launcher.conf, online.conf): its bytes, or no value
 // when it is missing or cannot be read. One that cannot be read (a folder, a named pipe or a device
 // in its place, more than 1 MiB, a read error) is named on standard error once per run, so that it

@@ -141,17 +141,17 @@ std::optional<std::string> readSettingsFile(const std::filesystem::path& file, s
   const std::string reason = fileReadReason(result, error, kLargest);
   if (problem) *problem = reason;
   if (result == FileRead::Read) return bytes;
-  if (!reason.empty()) {
-    static std::mutex lock;
-    static std::set<std::filesystem::path> reported;
-    std::lock_guard guard(lock);
-    if (reported.insert(file).second) {
-      std::fprintf(stderr, "%s can't be read (%s): the launcher uses its defaults.\n", pathForMessage(file).c_str(),
-                   reason.c_str());
-      std::fflush(stderr);
-    }
-  }
+  if (!reason.empty()) reportUnreadableFile(file, reason, "the launcher uses its defaults");
   return std::nullopt;
+}
+
+void reportUnreadableFile(const std::filesystem::path& file, const std::string& reason, const std::string& consequence) {
+  static std::mutex lock;
+  static std::set<std::filesystem::path> reported;
+  std::lock_guard guard(lock);
+  if (!reported.insert(file).second) return;
+  std::fprintf(stderr, "%s can't be read (%s): %s.\n", pathForMessage(file).c_str(), reason.c_str(), consequence.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace tovrik::launcher

@@ -213,7 +213,9 @@ bool keepCopyOfList(const fs::path& listPath, std::error_code& error) {
 bool replaceShortcutList(const fs::path& listPath, bool hadFile, const std::string& bytes, std::string& message) {
   std::error_code error;
   if (hadFile && !keepCopyOfList(listPath, error))
-    return fail(message, "could not keep a copy of Steam's list (" + systemReason(error) + ")");
+    return fail(message, "could not keep a copy of Steam's list as " +
+                             pathText(withSuffix(listPath, ".before-project-vantrel")) + " (" + systemReason(error) +
+                             ")");
   const fs::path temporary = withSuffix(listPath, ".project-vantrel-new." + std::to_string(currentProcessId()));
   std::error_code ignored;
   if (!writeOwnFile(temporary, bytes, error)) {

@@ -8,13 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <span>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "common/text.h"
-#include "platform/file_io.h"
 #include "ui/bti.h"
 #include "ui/embedded_resources.h"
 #include "ui/pill_look.h"
@@ -212,27 +209,16 @@ void GameArtwork::release() {
 
 namespace {
 
-// Far beyond the largest picture the hub shows (1024 x 1024 in 32 bits with every smaller size).
-constexpr std::uintmax_t kLargestPicture = 16u << 20;
-
 // A picture that cannot be read or decoded is left out; it is named once on standard error, since
 // a missing picture in the hub says nothing of why. One that is not there at all is no news.
 bool readBti(const std::filesystem::path& folder, const std::string& name, DecodedImage& image) {
-  const std::filesystem::path file = folder / (name + ".bti");
-  std::string bytes;
-  std::error_code error;
-  if (!readWholeFile(file, kLargestPicture, LinkRule::Refuse, bytes, error)) {
-    if (isMissingFileError(error)) return false;
-    std::fprintf(stderr, "%s can't be read (%s): the hub goes on without it.\n", pathText(file).c_str(),
-                 fileProblemText(error, kLargestPicture).c_str());
-    std::fflush(stderr);
-    return false;
-  }
   std::string problem;
-  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  if (decodeBti(picture, image, problem)) return true;
-  std::fprintf(stderr, "%s can't be shown: %s The hub goes on without it.\n", pathText(file).c_str(), problem.c_str());
-  std::fflush(stderr);
+  if (readBtiFile(folder / (name + ".bti"), image, problem)) return true;
+  if (!problem.empty()) {
+    const char* stop = problem.ends_with('.') ? "" : ".";
+    std::fprintf(stderr, "%s%s The hub goes on without it.\n", problem.c_str(), stop);
+    std::fflush(stderr);
+  }
   return false;
 }
 

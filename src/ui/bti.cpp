@@ -1,9 +1,12 @@
 #include "ui/bti.h"
 
 #include <array>
+#include <system_error>
 #include <utility>
 
 #include "common/status.h"
+#include "common/text.h"
+#include "platform/file_io.h"
 
 namespace tovrik::launcher {
 namespace {
@@ -164,6 +167,20 @@ bool decodeBti(std::span<const std::uint8_t> bytes, DecodedImage& image, std::st
   }
   image = std::move(decoded);
   return true;
+}
+
+bool readBtiFile(const std::filesystem::path& file, DecodedImage& image, std::string& problem) {
+  problem.clear();
+  std::string bytes;
+  std::error_code error;
+  if (!readWholeFile(file, kLargestBtiFile, LinkRule::Refuse, bytes, error)) {
+    if (isMissingFileError(error)) return false;
+    return fail(problem, pathText(file) + " can't be read (" + fileProblemText(error, kLargestBtiFile) + ")");
+  }
+  std::string reason;
+  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (decodeBti(picture, image, reason)) return true;
+  return fail(problem, pathText(file) + " can't be shown: " + reason);
 }
 
 }  // namespace tovrik::launcher

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -33,5 +34,15 @@ namespace tovrik::launcher {
 // a width or height of 0, a data offset outside the file, a refused format, or image data shorter
 // than the blocks the size needs. `image` is only written on success.
 bool decodeBti(std::span<const std::uint8_t> bytes, DecodedImage& image, std::string& error);
+
+// The largest .bti file read: far beyond the largest picture the hub shows (1024 x 1024 in 32 bits
+// with every smaller size).
+inline constexpr std::uintmax_t kLargestBtiFile = 16u << 20;
+
+// Reads and decodes a .bti file; it is opened as an outside file (see platform/file_io.h), so a
+// folder, a pipe, a device or a link in its place is refused at once. False with `problem` empty
+// when the file is not there, else with `problem` naming it ("PATH can't be read (REASON)" or
+// "PATH can't be shown: SENTENCE").
+bool readBtiFile(const std::filesystem::path& file, DecodedImage& image, std::string& problem);
 
 }  // namespace tovrik::launcher

@@ -51,7 +51,8 @@ DigestVerdict digestVerdict(const fs::path& download, const std::string& digest,
   std::array<char, 256> head{};
   std::size_t got = 0;
   if (!sidecar.open(sidecarPath, LinkRule::Refuse, error) || !sidecar.read(head.data(), head.size(), got, error)) {
-    if (sidecarProblem && !isMissingFileError(error)) *sidecarProblem = fileProblemText(error);
+    if (sidecarProblem && !isMissingFileError(error))
+      *sidecarProblem = pathForMessage(sidecarPath) + " can't be read (" + fileProblemText(error) + ")";
     return DigestVerdict::NothingToCompare;
   }
   std::istringstream words(std::string(head.data(), got));
@@ -192,8 +193,7 @@ int runUpdate(HubInterface& hub, const fs::path& launcherFolder, bool chooseDown
           const DigestVerdict verdict =
               digestVerdict(chosen, digest, answered ? release.packageDigest : "", &sidecarProblem);
           if (!sidecarProblem.empty()) {
-            std::fprintf(stderr, "%s can't be read (%s): the download has no .sha256 to compare with.\n",
-                         pathForMessage(fs::path(chosen) += ".sha256").c_str(), sidecarProblem.c_str());
+            std::fprintf(stderr, "%s: the download has no .sha256 to compare with.\n", sidecarProblem.c_str());
             std::fflush(stderr);
           }
           std::printf("update from %s: sha256 %s %s\n", pathForMessage(chosen).c_str(), digest.c_str(),

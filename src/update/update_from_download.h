@@ -21,7 +21,8 @@ enum class DigestVerdict {
 // The verdict for the download with this digest (64 lower-case hexadecimal digits).
 // `releaseDigest` is the release check's package digest when it answered, else empty. A ".sha256"
 // beside the download that is there but cannot be read (a folder, a pipe, a link in its place)
-// counts as nothing to compare with; `sidecarProblem`, when given, then says why.
+// counts as nothing to compare with; `sidecarProblem`, when given, then says so ("PATH can't be
+// read (REASON)").
 DigestVerdict digestVerdict(const std::filesystem::path& download, const std::string& digest,
                             const std::string& releaseDigest, std::string* sidecarProblem = nullptr);
 

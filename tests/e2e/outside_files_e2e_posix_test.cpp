@@ -63,6 +63,32 @@ TEST_F(OutsideFiles, SettingsFilesThatAreNoFilesAreNamedAndPassedOver) {
   EXPECT_TRUE(contains(join.out, "stand-in game: ")) << join.out;
 }
 
+// The hub's pictures: one that cannot be read is named and left out, and the hub opens all the same.
+TEST_F(OutsideFiles, APictureThatCannotBeReadIsLeftOutAndTheHubOpens) {
+  const fs::path launcher = installed();
+  const fs::path picture = launcher.parent_path() / "assets" / "dataDir" / "eng_tex" / "screen" / "w_map.bti";
+  ASSERT_TRUE(fs::is_regular_file(picture));
+  const std::map<std::string, std::function<void()>> kinds = {
+      {"a named pipe", [&] { makeNamedPipe(picture); }},
+      {"a device", [&] { fs::create_symlink("/dev/zero", picture); }},
+      {"a folder", [&] { fs::create_directories(picture / "inside"); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(picture);
+    make();
+    RunResult run;
+    EXPECT_TRUE(endsWithoutWaitingOn({picture}, [&] {
+      run = launch(launcher, {}, {{"CORVEL_LAUNCHER_TEST_PRESS", "kofi"}});
+    }));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(
+        contains(run.err, picture.string() + " can't be read (" + kNotAFile + "). The hub goes on without it.\n"))
+        << run.err;
+    EXPECT_TRUE(contains(run.out, "open url: https://")) << run.out;
+  }
+}
+
 // Steam's list and its sign-ins: the list is refused as unreadable, the sign-ins are passed over for
 // the account folders.
 TEST_F(OutsideFiles, SteamsFilesThatAreNoFilesAreRefusedAtOnce) {

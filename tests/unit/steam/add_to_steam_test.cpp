@@ -645,7 +645,7 @@ TEST_F(AddToSteamTest, EveryFailingStepLeavesTheListAsItWas) {
        {std::string("Project\0Vantrel", 15), install / "corvel-launcher.exe", "", true},
        "the new list did not read back (an unknown value type (0x56))"},
       {"the copy cannot be made", [&] { writeFile(copy / "in the way", ""); }, launcherShortcutRequest(install),
-       "could not keep a copy of Steam's list ("},
+       "could not keep a copy of Steam's list as " + pathText(copy) + " ("},
       {"the temporary file cannot be written", [&] { writeFile(temporary / "in the way", ""); },
        launcherShortcutRequest(install), "could not write " + pathText(temporary)},
   };
@@ -713,7 +713,7 @@ TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWasPosix) {
   fs::permissions(config, readOnly);
   result = addShortcutToSteam(steam, false, request);
   EXPECT_EQ(result.status, AddToSteamStatus::Failed);
-  EXPECT_EQ(result.message, "could not keep a copy of Steam's list (Permission denied)");
+  EXPECT_EQ(result.message, "could not keep a copy of Steam's list as " + pathText(fs::path(list) += ".before-project-vantrel") + " (Permission denied)");
   EXPECT_EQ(readFile(list), before);
 
   // The copy and the new list are made new under names of their own and renamed into place: files
@@ -725,7 +725,7 @@ TEST(AddToSteamReadOnlyFolder, LeavesTheListAsItWasPosix) {
   fs::permissions(config, readOnly);
   result = addShortcutToSteam(steam, false, request);
   EXPECT_EQ(result.status, AddToSteamStatus::Failed);
-  EXPECT_EQ(result.message, "could not keep a copy of Steam's list (Permission denied)");
+  EXPECT_EQ(result.message, "could not keep a copy of Steam's list as " + pathText(fs::path(list) += ".before-project-vantrel") + " (Permission denied)");
   EXPECT_EQ(readFile(list), before);
   EXPECT_EQ(readFile(fs::path(list) += ".before-project-vantrel"), "an older copy");
   fs::permissions(config, fs::perms::owner_all);
