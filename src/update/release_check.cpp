@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/status.h"
 #include "common/text.h"
@@ -13,10 +15,9 @@
 #include "manage/launcher_conf.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/process.h"
-#include "platform/self.h"
 #include "platform/shell.h"
-#include "platform/system_error.h"
 #include "settings/json.h"
 
 namespace tovrik::launcher {
@@ -26,14 +27,18 @@ namespace fs = std::filesystem;
 using Kind = JsonValue::Kind;
 
 constexpr const char* kTestAddressPrefix = "http://127.0.0.1:";
-constexpr uintmax_t kMaxReleaseFileBytes = 1048576;
-// What a release file beyond the limit is refused with, whether curl or the size check found it.
+constexpr size_t kMaxReleaseFileBytes = 1048576;
+// What a release file beyond the limit is refused with, whether curl or the launcher's reading found it.
 constexpr const char* kReleaseFileTooLarge = "the release file is larger than 1 MiB";
 // curl's exit code for a transfer beyond --max-filesize.
 constexpr int kCurlFileTooLarge = 63;
 constexpr auto kCurlTimeLimit = std::chrono::milliseconds(8000);
 constexpr auto kCurlPollInterval = std::chrono::milliseconds(20);
 constexpr size_t kMaxNotes = 40;
+// The names checks of earlier launchers wrote in the cache folder: the release file, and its
+// temporary "latest.json.<process id>.part" while curl wrote it.
+constexpr std::string_view kReleaseFileName = "latest.json";
+constexpr std::string_view kPartSuffix = ".part";
 
 bool holdsAnyOf(std::string_view text, std::string_view bytes) { return text.find_first_of(bytes) != std::string_view::npos; }
 
@@ -81,35 +86,89 @@ bool offlineRequested() {
   return (!offline.empty() && offline[0] != '0') || !environmentValue("CORVEL_LAUNCHER_SNAPSHOT").empty();
 }
 
-// The temporary output of this launcher: "<destination>.<process id>.part", so that two launchers
-// never write into each other's file and a file left behind can be told from one being written.
-fs::path partFileFor(const fs::path& destination) {
-  fs::path part = destination;
-  part += "." + std::to_string(currentProcessId()) + ".part";
-  return part;
+// Whether a name in the cache folder is one an earlier check wrote: the release file, or its
+// temporary "latest.json.<process id>.part".
+bool isReleaseCheckName(std::string_view name) {
+  if (name == kReleaseFileName) return true;
+  if (!name.starts_with(kReleaseFileName) || !name.ends_with(kPartSuffix)) return false;
+  const size_t idStart = kReleaseFileName.size() + 1;
+  if (name.size() <= idStart + kPartSuffix.size() || name[kReleaseFileName.size()] != '.') return false;
+  const std::string_view id = name.substr(idStart, name.size() - idStart - kPartSuffix.size());
+  return id.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// A launcher that ended while curl was writing (curl ends with it) leaves its temporary file
-// behind. curl never runs longer than the time limit, so such a file that has not changed for a
-// minute belongs to nobody any more.
-void removeStalePartFiles(const fs::path& destination) {
+// A regular file changed within the last minute may be the download of an older launcher that
+// runs now (its curl never runs longer than the time limit); anything older belongs to nobody.
+bool mayStillBeWritten(const fs::path& file) {
   constexpr auto kStaleAfter = std::chrono::minutes(1);
-  const std::string prefix = pathText(destination.filename()) + ".";
-  std::error_code error;
-  fs::directory_iterator entries(destination.parent_path(), error);
-  if (error) return;
-  const auto now = fs::file_time_type::clock::now();
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = pathText(entry.path().filename());
-    if (!name.starts_with(prefix) || !name.ends_with(".part") || name.size() <= prefix.size() + 5) continue;
-    const std::string_view middle = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 5);
-    if (middle.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    std::error_code timeError;
-    const auto changed = fs::last_write_time(entry.path(), timeError);
-    if (timeError || now - changed < kStaleAfter) continue;
+  std::error_code timeError;
+  const auto changed = fs::last_write_time(file, timeError);
+  return !timeError && fs::file_time_type::clock::now() - changed < kStaleAfter;
+}
+
+// Earlier launchers downloaded the release file into the cache folder and read it back, and one
+// that ended during a check left its files behind; a pipe, a link or a folder can stand at those
+// names as well. The check reads curl's answer from memory, so nothing there is needed: each entry
+// goes (a link itself, never what it leads to) unless it is a file that may still be written or a
+// folder that holds anything, which the launcher never made there and so does not delete.
+void clearReleaseLeftovers(const fs::path& cache) {
+  std::vector<ListedEntry> found;
+  listFolder(cache, [&found](const ListedEntry& entry) {
+    if (isReleaseCheckName(pathText(entry.path.filename()))) found.push_back(entry);
+    return true;
+  });
+  for (const ListedEntry& entry : found) {
+    if (entry.regularFile && !entry.link && mayStillBeWritten(entry.path)) continue;
+    // removePath takes only an empty folder, so a full one simply stays.
     std::error_code ignored;
-    removePath(entry.path(), ignored);
+    removePath(entry.path, ignored);
   }
+}
+
+// How curl's run ended for the check.
+enum class CurlEnd {
+  Exited,         // it closed its output and ended by itself, with `code`
+  TooMuchOutput,  // it sent more than the release file may hold, and was killed
+  OutOfTime,      // it had not ended by the time limit, and was killed
+};
+
+// Reads curl's standard output into `body` as it comes, so that a reply without an announced
+// length (which --max-filesize cannot stop) is cut off as soon as it passes the limit: `body`
+// never holds more than the limit and one read beyond it, and nothing is written anywhere.
+CurlEnd readCurlOutput(ChildProcess& curl, std::string& body, int& code) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + kCurlTimeLimit;
+  const auto timeLeft = [&] { return std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()); };
+  CurlEnd end = CurlEnd::Exited;
+  for (;;) {
+    const auto left = timeLeft();
+    if (left.count() <= 0) {
+      end = CurlEnd::OutOfTime;
+      break;
+    }
+    if (!curl.readOutput(body, left)) break;  // curl closed its output
+    if (body.size() > kMaxReleaseFileBytes) {
+      end = CurlEnd::TooMuchOutput;
+      break;
+    }
+  }
+  // Its output closed, curl ends at once; the time limit covers a curl that does not.
+  std::optional<int> exitCode = end == CurlEnd::Exited ? curl.poll() : std::nullopt;
+  while (end == CurlEnd::Exited && !exitCode) {
+    if (timeLeft().count() <= 0) {
+      end = CurlEnd::OutOfTime;
+      break;
+    }
+    std::this_thread::sleep_for(kCurlPollInterval);
+    exitCode = curl.poll();
+  }
+  if (end != CurlEnd::Exited) {
+    curl.kill();
+    curl.wait();
+    return end;
+  }
+  code = *exitCode;
+  return end;
 }
 
 void printCheckLine(const std::string& text) {
@@ -151,7 +210,8 @@ std::string updateUrl() {
   return websiteRoot() + "latest.json";
 }
 
-bool downloadWithCurl(const std::string& address, const fs::path& destination, std::string& error) {
+bool downloadWithCurl(const std::string& address, std::string& body, std::string& error) {
+  body.clear();
   const bool testAddress = address.starts_with(kTestAddressPrefix);
   if ((!address.starts_with("https://") && !testAddress) || holdsAnyOf(address, " \""))
     return fail(error, "only https");
@@ -160,10 +220,6 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
   const fs::path curl = systemCurlProgram(toolError);
   if (curl.empty()) return fail(error, toolError);
 
-  removeStalePartFiles(destination);
-  const fs::path part = partFileFor(destination);
-  std::string partText;
-  if (!exactPathText(part, partText, error)) return false;
   ChildOptions options;
   options.program = curl;
   options.arguments = {"-q",
@@ -186,54 +242,24 @@ bool downloadWithCurl(const std::string& address, const fs::path& destination, s
                        "-H",
                        "Accept: application/json",
                        "-o",
-                       partText,
+                       "-",
                        address};
   // No window and no console: curl's own messages go nowhere, its exit code says enough.
   options.input = StreamMode::Discard;
-  options.output = StreamMode::Discard;
+  options.output = StreamMode::Capture;
   options.errors = StreamMode::Discard;
   ChildProcess child;
   std::string startError;
   if (!child.start(options, startError)) return fail(error, "curl.exe is not available");
 
-  std::optional<int> code = child.poll();
-  const auto deadline = std::chrono::steady_clock::now() + kCurlTimeLimit;
-  while (!code && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kCurlPollInterval);
-    code = child.poll();
-  }
-  if (!code) {
-    child.kill();
-    child.wait();
-    code = 1;  // a curl that had to be stopped counts as exit code 1
-  }
-
-  std::error_code ignored;
-  if (*code != 0) {
-    removePath(part, ignored);
-    if (*code == kCurlFileTooLarge) return fail(error, kReleaseFileTooLarge);
-    return fail(error, "curl exit " + std::to_string(*code));
-  }
-  // What curl left must be a regular file within the limit (a pipe or a folder put there is not).
-  std::error_code sizeError;
-  const bool regular = fs::is_regular_file(fs::symlink_status(part, sizeError));
-  const uintmax_t size = regular ? fs::file_size(part, sizeError) : 0;
-  if (!regular || sizeError) {
-    removePath(part, ignored);
-    return fail(error, "the release file could not be read (" +
-                           (regular ? systemErrorText(sizeError) : fileReadReason(FileRead::NotAFile, {})) + ")");
-  }
-  if (size > kMaxReleaseFileBytes) {
-    removePath(part, ignored);
+  int code = 0;
+  const CurlEnd end = readCurlOutput(child, body, code);
+  if (end == CurlEnd::Exited && code == 0) return true;
+  body.clear();
+  if (end == CurlEnd::TooMuchOutput || (end == CurlEnd::Exited && code == kCurlFileTooLarge))
     return fail(error, kReleaseFileTooLarge);
-  }
-  std::error_code renameError;
-  renamePath(part, destination, renameError);
-  if (renameError) {
-    removePath(part, ignored);
-    return fail(error, systemErrorText(renameError));
-  }
-  return true;
+  // A curl that had to be stopped counts as exit code 1.
+  return fail(error, "curl exit " + std::to_string(end == CurlEnd::OutOfTime ? 1 : code));
 }
 
 bool readReleaseFile(std::string_view text, ReleaseInfo& info, std::string& error) {
@@ -272,22 +298,10 @@ bool readReleaseFile(std::string_view text, ReleaseInfo& info, std::string& erro
 }
 
 bool fetchRelease(ReleaseInfo& info, std::string& error) {
-  const fs::path cache = cacheFolder();
-  if (cache.empty()) return fail(error, "There is no private cache folder to download the release file into.");
-  const fs::path destination = cache / "latest.json";
-  std::error_code ignored;
-  removePath(destination, ignored);
-  if (!downloadWithCurl(updateUrl(), destination, error)) return false;
-  // Read without ever waiting: whatever stands at the name now must be the regular file curl wrote.
+  // Without a cache folder there is nothing to clear; the check itself needs none.
+  if (const fs::path cache = cacheFolder(); !cache.empty()) clearReleaseLeftovers(cache);
   std::string text;
-  std::error_code readError;
-  const FileRead read = readRegularFile(destination, text, readError, kMaxReleaseFileBytes);
-  removePath(destination, ignored);
-  if (read == FileRead::TooLarge) return fail(error, kReleaseFileTooLarge);
-  if (read != FileRead::Read) {
-    const std::string reason = fileReadReason(read, readError, kMaxReleaseFileBytes);
-    return fail(error, "the release file could not be read (" + (reason.empty() ? "it is gone" : reason) + ")");
-  }
+  if (!downloadWithCurl(updateUrl(), text, error)) return false;
   return readReleaseFile(text, info, error);
 }
 

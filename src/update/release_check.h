@@ -46,21 +46,26 @@ struct ReleaseCheck {
 // address in CORVEL_LAUNCHER_TEST_UPDATE_URL when it is a plain http://127.0.0.1: address.
 std::string updateUrl();
 
-// Fetches the address into `destination` with curl (through destination + "." + the process id +
-// ".part", which is removed on every path; such files older than a minute, left by a launcher
-// that ended during a download, are removed first). Only https addresses, or the local test
-// address, are fetched; curl is killed after 8 seconds (and when the launcher ends) and the file
-// may hold at most 1 MiB. On failure `error` is a short reason: "only https", "no system folder",
-// "curl.exe is not available", "curl exit N", "the release file is larger than 1 MiB", or the
-// system's text for a failed rename.
-bool downloadWithCurl(const std::string& address, const std::filesystem::path& destination, std::string& error);
+// Fetches the address with curl into `body`, reading curl's standard output itself, so that
+// nothing reaches the disk and no more than 1 MiB (and one read beyond it) is ever held, whatever
+// the server sends, with or without an announced length. Only https addresses, or the local test
+// address, are fetched; curl is killed after 8 seconds (and when the launcher ends). On failure
+// `body` is empty and `error` is a short reason: "only https", "no system folder", "curl.exe is not
+// available", "curl exit N" or "the release file is larger than 1 MiB".
+bool downloadWithCurl(const std::string& address, std::string& body, std::string& error);
 
 // Checks and reads the release file's text. True with `info` filled; otherwise false with `error`
 // set to "not a JSON object", "no version of the form 0.2.9" or "the download page is not on "
 // followed by the site's address, and `info` left as it was.
 bool readReleaseFile(std::string_view text, ReleaseInfo& info, std::string& error);
 
-// Downloads the release file into the cache folder, reads it and deletes it.
+// Fetches the release file into memory and reads it. First clears away what checks of earlier
+// launchers left in the cache folder at the names they used, "latest.json" and
+// "latest.json.<process id>.part": a file, a link (never what it leads to), a named pipe, a device
+// or an empty folder there is removed without being opened; a regular file changed within the last
+// minute (a launcher still running may be writing it) and a folder that holds anything (never made
+// by the launcher, so not its to delete) are left. Nothing is read back from those names, so
+// whatever stays there cannot hold up this check or a later one.
 bool fetchRelease(ReleaseInfo& info, std::string& error);
 
 // The numbers of a version text: from its first digit, decimal numbers separated by single dots;

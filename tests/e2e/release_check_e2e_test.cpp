@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "common/text.h"
 #include "common/website.h"
 #include "manage/launcher_conf.h"
+#include "platform/files.h"
 #include "platform/self.h"
-#include "platform/system_error.h"
 #include "support/cache_folder.h"
 #include "support/environment_guard.h"
 #include "support/system.h"
@@ -102,9 +105,63 @@ class ReleaseCheckEndToEnd : public ::testing::Test {
     return cache / ("latest.json." + std::to_string(currentProcessId()) + ".part");
   }
 
+  // The bytes of the regular files in the cache folder and below, links not followed.
+  std::uintmax_t bytesInCache() const {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
+      std::error_code sizeError;
+      if (fs::is_regular_file(it->symlink_status(sizeError))) bytes += it->file_size(sizeError);
+    }
+    return bytes;
+  }
+
+  // Something put at one of the names in the cache folder where earlier launchers wrote the
+  // release file and its temporary.
+  struct InTheWay {
+    std::string what;
+    fs::path name;
+    std::function<void(const fs::path&)> make;
+    bool stays = false;  // left in place, as it was; otherwise removed
+  };
+
+  // Each thing in turn: the check answers from the server past it without waiting on it, it is
+  // removed or stays as the row says, and nothing outside the cache folder changes.
+  void expectAnswersPast(const std::vector<InTheWay>& rows) {
+    server.setReply("/latest.json", answer(200, releaseFile("0.3.1")));
+    writeFile(outsideFile(), "not the launcher's");
+    writeFile(outsideFolder() / "kept.txt", "not the launcher's either");
+    const auto outsideBefore = tovrik::testing::filesUnder(outside.path());
+    const auto outsideTime = fs::last_write_time(outsideFile());
+    const fs::perms outsideMode = fs::status(outsideFile()).permissions();
+    for (const InTheWay& row : rows) {
+      SCOPED_TRACE(row.what + " at " + pathText(row.name));
+      const fs::path path = cache / row.name;
+      row.make(path);
+      const auto standingBefore = row.stays ? tovrik::testing::filesUnder(path) : std::map<std::string, std::string>();
+      Outcome outcome;
+      EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({path}, [&] { outcome = check(); }));
+      EXPECT_EQ(outcome.out, "update check: Project Vantrel 0.3.1 is out\n");
+      EXPECT_TRUE(outcome.answered);
+      std::error_code error;
+      EXPECT_EQ(fs::exists(fs::symlink_status(path, error)), row.stays);
+      if (row.stays) {
+        EXPECT_EQ(tovrik::testing::filesUnder(path), standingBefore);
+      }
+      EXPECT_EQ(tovrik::testing::filesUnder(outside.path()), outsideBefore);
+      EXPECT_EQ(fs::last_write_time(outsideFile()), outsideTime);
+      EXPECT_EQ(fs::status(outsideFile()).permissions(), outsideMode);
+      removeTree(path, error);
+    }
+  }
+
+  fs::path outsideFile() const { return outside / "outside.txt"; }
+  fs::path outsideFolder() const { return outside / "outside folder"; }
+
   TempFolder home;
   TempFolder install;
   TempFolder tools;
+  TempFolder outside;  // what links in the cache folder lead to
   LocalHttpServer server;
   EnvironmentGuard env;
   fs::path cache;
@@ -189,18 +246,75 @@ TEST_F(ReleaseCheckEndToEnd, EveryFailureEndsWithNoAnswerAndItsReason) {
   EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
-// The release file as curl left it: a named pipe there is refused, never read (a read would wait).
-TEST_F(ReleaseCheckEndToEnd, AReleaseFileThatIsNoFileIsRefusedAtOncePosix) {
-  tovrik::testing::FakeCurl pipe;
-  pipe.outputIsPipe = true;
-  useFakeCurl(pipe);
-  Outcome outcome;
-  EXPECT_TRUE(tovrik::testing::endsWithoutWaitingOn({cache / "latest.json"}, [&] { outcome = check(); }));
-  EXPECT_EQ(outcome.out,
-            "update check: no answer (the release file could not be read (it is not a file (a folder, a pipe or a "
-            "device stands there)))\n");
+// A reply that announces no length and never ends: curl's --max-filesize cannot stop it, so the
+// launcher reads curl's output itself and stops at the limit; at no moment does the cache folder
+// hold more than the limit and one buffer (here it holds nothing at all).
+TEST_F(ReleaseCheckEndToEnd, AReplyThatNeverEndsIsCutOffAtTheLimitWithoutFillingTheDisk) {
+  constexpr std::uintmax_t kLimit = 1048576;
+  constexpr std::uintmax_t kOneBuffer = 64 * 1024;
+  HttpReply endless = answer(200, releaseFile("0.3.1") + std::string(16 * 1024, ' '));
+  endless.endless = true;
+  server.setReply("/latest.json", endless);
+
+  std::atomic<bool> checking{true};
+  std::uintmax_t peak = 0;
+  std::thread watcher([&] {
+    do {
+      peak = std::max(peak, bytesInCache());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (checking);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = check();
+  const auto took = std::chrono::steady_clock::now() - start;
+  checking = false;
+  watcher.join();
+
+  EXPECT_EQ(outcome.out, "update check: no answer (the release file is larger than 1 MiB)\n");
   EXPECT_FALSE(outcome.answered);
+  EXPECT_LE(peak, kLimit + kOneBuffer);
+  // Stopped at the limit, not by curl's own time limit of 5 seconds.
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_FALSE(fs::exists(cache / "latest.json"));
   EXPECT_EQ(partFiles(), std::vector<std::string>{});
+}
+
+// A folder, or a link to one, at the names of the release file and its temporary: removed when
+// it holds nothing, left as it is when it holds something (the launcher never puts a folder there,
+// so its contents are somebody else's); the check answers either way.
+TEST_F(ReleaseCheckEndToEnd, FoldersAtTheNamesOfEarlierChecksNeverHoldItUp) {
+  const auto emptyFolder = [](const fs::path& path) { fs::create_directory(path); };
+  const auto fullFolder = [](const fs::path& path) { writeFile(path / "keep" / "notes.txt", "someone's notes"); };
+  const auto linkToOutsideFolder = [this](const fs::path& path) {
+    std::string whyNot;
+    ASSERT_TRUE(tovrik::testing::makeFolderLink(path, outsideFolder(), whyNot)) << whyNot;
+  };
+  const fs::path ownPart = ownPartFile().filename();
+  expectAnswersPast({
+      {"an empty folder", "latest.json", emptyFolder},
+      {"a folder with files", "latest.json", fullFolder, true},
+      {"a link to a folder outside", "latest.json", linkToOutsideFolder},
+      {"an empty folder", ownPart, emptyFolder},
+      {"a folder with files", "latest.json.4242.part", fullFolder, true},
+      {"a link to a folder outside", "latest.json.4242.part", linkToOutsideFolder},
+  });
+}
+
+// A named pipe, a device or a link to a file outside at those names: removed without being opened
+// (a link itself, never what it leads to), and never waited on.
+TEST_F(ReleaseCheckEndToEnd, PipesDevicesAndLinksAtTheNamesOfEarlierChecksNeverHoldItUpPosix) {
+  const auto pipe = [](const fs::path& path) { tovrik::testing::makeNamedPipe(path); };
+  const auto linkToZeros = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+  const auto linkToOutsideFile = [this](const fs::path& path) { fs::create_symlink(outsideFile(), path); };
+  const fs::path ownPart = ownPartFile().filename();
+  expectAnswersPast({
+      {"a named pipe", "latest.json", pipe},
+      {"a link to /dev/zero", "latest.json", linkToZeros},
+      {"a link to a file outside", "latest.json", linkToOutsideFile},
+      {"a named pipe", ownPart, pipe},
+      {"a link to /dev/zero", ownPart, linkToZeros},
+      {"a link to a file outside", "latest.json.4242.part", linkToOutsideFile},
+  });
 }
 
 TEST_F(ReleaseCheckEndToEnd, AServerThatNeverAnswersIsCutOffByCurlsTimeLimit) {
@@ -246,7 +360,7 @@ TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSi
           std::string("--proto"), protocol, std::string("-L"), std::string("--max-redirs"), std::string("2"),
           std::string("--proto-redir"), std::string("=https"), std::string("-A"),
           std::string("ProjectVantrel-launcher"), std::string("-H"), std::string("Accept: application/json"),
-          std::string("-o"), pathText(ownPartFile()), address})
+          std::string("-o"), std::string("-"), address})
       lines += argument + "\n";
     return lines;
   };
@@ -279,27 +393,28 @@ TEST_F(ReleaseCheckEndToEnd, CurlGetsItsArgumentsAndOfflineRunsStayAwayFromTheSi
   }
 }
 
-TEST_F(ReleaseCheckEndToEnd, TemporaryFilesAreOwnedByOneLauncherAndLeftOnesAreSweptAway) {
+TEST_F(ReleaseCheckEndToEnd, FilesLeftByEarlierChecksAreSweptAwayOnceOld) {
   // Left by launchers that ended while curl was writing, one being written by a launcher that
-  // runs now, and files the check does not own.
+  // runs now, a release file read back by an older launcher, and files the check does not own.
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
-  for (const char* name : {"latest.json.4242.part", "latest.json.77.part", "latest.json.99.part",
-                           "latest.json.x1.part", "latest.json..part", "other.json.4242.part"}) {
+  for (const char* name : {"latest.json", "latest.json.4242.part", "latest.json.77.part", "latest.json.99.part",
+                           "latest.json.x1.part", "latest.json..part", "other.json.4242.part", "latest.json.old"}) {
     writeFile(cache / name, "partial");
     if (std::string(name) != "latest.json.99.part") tovrik::testing::setModifiedTime(cache / name, old);
   }
 
-  // While curl writes, the file carries this launcher's process id.
-  const fs::path seen = tools / "seen.txt";
-  tovrik::testing::FakeCurl writing;
-  writing.outputNameFile = seen;
-  writing.body = releaseFile("0.3.1");
-  useFakeCurl(writing);
+  server.setReply("/latest.json", answer(200, releaseFile("0.3.1")));
   const Outcome outcome = check();
   EXPECT_TRUE(outcome.answered) << outcome.out;
-  EXPECT_EQ(readFile(seen), pathText(ownPartFile()));
+  EXPECT_FALSE(fs::exists(cache / "latest.json"));
+  EXPECT_TRUE(fs::exists(cache / "latest.json.old"));
   EXPECT_EQ(partFiles(), (std::vector<std::string>{"latest.json..part", "latest.json.99.part", "latest.json.x1.part",
                                                    "other.json.4242.part"}));
+
+  // A release file just written may be an older launcher's, which reads it back in a moment.
+  writeFile(cache / "latest.json", "just written");
+  EXPECT_TRUE(check().answered);
+  EXPECT_EQ(readFile(cache / "latest.json"), "just written");
 }
 
 TEST_F(ReleaseCheckEndToEnd, WithoutCurlOrASearchPathPosix) {
@@ -309,16 +424,6 @@ TEST_F(ReleaseCheckEndToEnd, WithoutCurlOrASearchPathPosix) {
   EXPECT_EQ(check().out, "update check: no answer (no system folder)\n");
   env.set("PATH", std::nullopt);
   EXPECT_EQ(check().out, "update check: no answer (no system folder)\n");
-}
-
-TEST_F(ReleaseCheckEndToEnd, AFailedRenameReportsTheSystemsText) {
-  server.setReply("/latest.json", answer(200, releaseFile("0.3.1")));
-  writeFile(cache / "latest.json" / "keep", "in the way");
-  const Outcome outcome = check();
-  // Linux: "Is a directory"; Windows refuses the rename onto a folder as "Access is denied."
-  EXPECT_EQ(outcome.out,
-            "update check: no answer (" + systemErrorText(std::make_error_code(std::errc::is_a_directory)) + ")\n");
-  EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ReleaseCheckEndToEnd, TurnedOffInLauncherConfAsksNobody) {

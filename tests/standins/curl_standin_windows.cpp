@@ -2,17 +2,18 @@
 // (Wine). It fetches plain http:// addresses as curl does for the options the launcher gives, with
 // curl's exit codes: 1 a protocol that --proto or --proto-redir refuses, 7 nobody listening,
 // 22 an HTTP error with -f, 28 --max-time or --connect-timeout passed, 47 too many redirects,
-// 63 an announced length over --max-filesize (a reply without a length is taken whole, as curl 7
-// does).
+// 63 an announced length over --max-filesize (a reply without a length is passed on as it
+// arrives, however long, as curl 7 does). "-o -" writes to standard output.
 // For tests that need a curl that misbehaves, the environment can make it:
 //   VANTREL_CURL_STANDIN_ARGUMENTS=FILE  write the arguments to FILE, one a line
-//   VANTREL_CURL_STANDIN_OUTPUT_NAME=FILE  write the -o path to FILE
 //   VANTREL_CURL_STANDIN_BODY=TEXT  write TEXT to the -o path instead of fetching
 //   VANTREL_CURL_STANDIN_EXIT=N  end with N instead of fetching
 //   VANTREL_CURL_STANDIN_HANG=1  sleep a minute first
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +43,13 @@ std::optional<std::string> knob(const wchar_t* name) {
   return utf8(std::wstring(value, length));
 }
 
+bool writeStandardOutput(const char* bytes, size_t size) {
+  return std::fwrite(bytes, 1, size, stdout) == size && std::fflush(stdout) == 0;
+}
+
+// "-" is standard output, as for curl.
 bool writeFile(const std::string& path, const std::string& bytes) {
+  if (path == "-") return writeStandardOutput(bytes.data(), bytes.size());
   FILE* file = _wfopen(wide(path).c_str(), L"wb");
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -100,16 +108,19 @@ long long millisecondsLeft(Clock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
 }
 
-// One GET; the reply's status, headers (lower-case names) and body, or curl's exit code.
+// One GET; the reply's status and headers (lower-case names), or curl's exit code.
 struct Reply {
   int status = 0;
   std::string headers;       // as received
   std::string lowerHeaders;  // the same in lower case, for finding names
-  std::string body;
   long long announcedLength = -1;
 };
 
-int fetch(const Address& address, const Options& options, Clock::time_point deadline, Reply& reply) {
+// Takes the answer's body as it arrives; false when it cannot be written.
+using BodySink = std::function<bool(const char* bytes, size_t size)>;
+
+int fetch(const Address& address, const Options& options, Clock::time_point deadline, Reply& reply,
+          const BodySink& sink) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -147,10 +158,10 @@ int fetch(const Address& address, const Options& options, Clock::time_point dead
 
   std::string received;
   size_t headerEnd = std::string::npos;
+  long long bodyBytes = 0;  // received after the head
+  bool handingOn = false;   // the body is the answer's, not that of a redirect to follow
   for (;;) {
-    if (headerEnd != std::string::npos && reply.announcedLength >= 0 &&
-        received.size() - headerEnd >= static_cast<size_t>(reply.announcedLength))
-      break;
+    if (headerEnd != std::string::npos && reply.announcedLength >= 0 && bodyBytes >= reply.announcedLength) break;
     const long long left = millisecondsLeft(deadline);
     if (left <= 0) return ::closesocket(connection), 28;
     WSAPOLLFD readable{connection, POLLRDNORM, 0};
@@ -159,21 +170,30 @@ int fetch(const Address& address, const Options& options, Clock::time_point dead
     const int got = ::recv(connection, block, sizeof block, 0);
     if (got < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) continue;
     if (got <= 0) break;
-    received.append(block, static_cast<size_t>(got));
-    if (headerEnd == std::string::npos && (headerEnd = received.find("\r\n\r\n")) != std::string::npos) {
-      headerEnd += 4;
-      reply.headers = received.substr(0, headerEnd);
-      reply.lowerHeaders = reply.headers;
-      for (char& c : reply.lowerHeaders) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      const size_t length = reply.lowerHeaders.find("\r\ncontent-length:");
-      if (length != std::string::npos) reply.announcedLength = std::atoll(reply.headers.c_str() + length + 17);
-      if (options.maxFileSize >= 0 && reply.announcedLength > options.maxFileSize) return ::closesocket(connection), 63;
+    if (headerEnd != std::string::npos) {
+      bodyBytes += got;
+      if (handingOn && !sink(block, static_cast<size_t>(got))) return ::closesocket(connection), 23;
+      continue;
     }
+    received.append(block, static_cast<size_t>(got));
+    if ((headerEnd = received.find("\r\n\r\n")) == std::string::npos) continue;
+    headerEnd += 4;
+    if (!received.starts_with("HTTP/1.")) return ::closesocket(connection), 52;
+    reply.status = std::atoi(received.c_str() + 9);
+    reply.headers = received.substr(0, headerEnd);
+    reply.lowerHeaders = reply.headers;
+    for (char& c : reply.lowerHeaders) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t length = reply.lowerHeaders.find("\r\ncontent-length:");
+    if (length != std::string::npos) reply.announcedLength = std::atoll(reply.headers.c_str() + length + 17);
+    if (options.maxFileSize >= 0 && reply.announcedLength > options.maxFileSize) return ::closesocket(connection), 63;
+    if (options.failOnError && reply.status >= 400) return ::closesocket(connection), 22;
+    handingOn = !(options.follow && reply.status >= 300 && reply.status < 400);
+    bodyBytes = static_cast<long long>(received.size() - headerEnd);
+    if (handingOn && bodyBytes > 0 && !sink(received.data() + headerEnd, received.size() - headerEnd))
+      return ::closesocket(connection), 23;
   }
   ::closesocket(connection);
-  if (headerEnd == std::string::npos || !received.starts_with("HTTP/1.")) return 52;  // an empty reply
-  reply.status = std::atoi(received.c_str() + 9);
-  reply.body = received.substr(headerEnd);
+  if (headerEnd == std::string::npos) return 52;  // an empty reply
   return 0;
 }
 
@@ -188,7 +208,6 @@ std::string headerValue(const Reply& reply, const std::string& lowerName) {
 
 int run(const Options& options) {
   if (const auto hang = knob(L"VANTREL_CURL_STANDIN_HANG"); hang && *hang == "1") ::Sleep(60000);
-  if (const auto file = knob(L"VANTREL_CURL_STANDIN_OUTPUT_NAME")) writeFile(*file, options.output);
   if (const auto body = knob(L"VANTREL_CURL_STANDIN_BODY")) return writeFile(options.output, *body) ? 0 : 23;
   if (const auto code = knob(L"VANTREL_CURL_STANDIN_EXIT")) return std::atoi(code->c_str());
 
@@ -197,10 +216,17 @@ int run(const Options& options) {
   Address address;
   if (!parseAddress(options.address, address)) return 3;
   if (!allows(options.protocols, address.scheme) || address.scheme != "http") return 1;
-  std::string location = options.address;
+  // The answer's body goes to standard output as it arrives; into a file once it is whole.
+  const bool toStandardOutput = options.output.empty() || options.output == "-";
+  std::string answer;
+  const BodySink sink = [&](const char* bytes, size_t size) {
+    if (toStandardOutput) return writeStandardOutput(bytes, size);
+    answer.append(bytes, size);
+    return true;
+  };
   for (int redirects = 0;; ++redirects) {
     Reply reply;
-    const int code = fetch(address, options, deadline, reply);
+    const int code = fetch(address, options, deadline, reply, sink);
     if (code != 0) return code;
     if (options.follow && reply.status >= 300 && reply.status < 400) {
       const std::string next = headerValue(reply, "location");
@@ -214,12 +240,8 @@ int run(const Options& options) {
       address = target;
       continue;
     }
-    if (options.failOnError && reply.status >= 400) return 22;
-    if (options.output.empty()) {
-      std::fwrite(reply.body.data(), 1, reply.body.size(), stdout);
-      return 0;
-    }
-    return writeFile(options.output, reply.body) ? 0 : 23;
+    if (toStandardOutput) return 0;
+    return writeFile(options.output, answer) ? 0 : 23;
   }
 }
 
@@ -258,6 +280,7 @@ int main() {
     else return 2;  // an option this stand-in does not know
   }
 
+  _setmode(_fileno(stdout), _O_BINARY);
   WSADATA data{};
   ::WSAStartup(MAKEWORD(2, 2), &data);
   const int code = run(options);

@@ -12,9 +12,7 @@ namespace tovrik::testing {
 struct FakeCurl {
   bool hang = false;                         // sleeps a minute before anything else
   std::filesystem::path argumentsFile;       // when set: gets the arguments, one a line
-  std::filesystem::path outputNameFile;      // when set: gets the path given with -o
-  std::optional<std::string> body;           // when set: written to the -o path
-  bool outputIsPipe = false;                 // Linux: a named pipe made at the -o path instead
+  std::optional<std::string> body;           // when set: written to the -o path ("-": standard output)
   int exitCode = 0;
 };
 

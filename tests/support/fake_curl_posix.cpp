@@ -10,8 +10,7 @@ void useFakeCurl(EnvironmentGuard& env, const std::filesystem::path& folder, con
   if (!fake.argumentsFile.empty())
     script += "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + fake.argumentsFile.string() + "'\n";
   script += "out=; while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n";
-  if (!fake.outputNameFile.empty()) script += "printf '%s' \"$out\" > '" + fake.outputNameFile.string() + "'\n";
-  if (fake.outputIsPipe) script += "mkfifo \"$out\"\n";
+  script += "[ \"$out\" = - ] && out=/dev/stdout\n";
   if (fake.body) script += "printf '%s' '" + *fake.body + "' > \"$out\"\n";
   script += "exit " + std::to_string(fake.exitCode) + "\n";
   writeFile(folder / "curl", script);

@@ -11,7 +11,6 @@ void useFakeCurl(EnvironmentGuard& env, const std::filesystem::path&, const Fake
   };
   env.set("VANTREL_CURL_STANDIN_HANG", fake.hang ? std::optional<std::string>("1") : std::nullopt);
   env.set("VANTREL_CURL_STANDIN_ARGUMENTS", pathOrNothing(fake.argumentsFile));
-  env.set("VANTREL_CURL_STANDIN_OUTPUT_NAME", pathOrNothing(fake.outputNameFile));
   env.set("VANTREL_CURL_STANDIN_BODY", fake.body);
   env.set("VANTREL_CURL_STANDIN_EXIT", fake.body ? std::nullopt : std::optional<std::string>(std::to_string(fake.exitCode)));
 }

@@ -108,20 +108,32 @@ void LocalHttpServer::handle(SocketId connection) {
 
   std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
   response += "Content-Type: application/json\r\nConnection: close\r\n";
-  if (reply.sendLength) response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (reply.sendLength && !reply.endless) response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
-  response += "\r\n" + reply.body;
+  response += "\r\n";
 
+  if (!sendAll(connection, response)) return;
+  if (reply.endless && !reply.body.empty()) {
+    while (sendAll(connection, reply.body)) {
+    }
+    return;
+  }
+  if (!sendAll(connection, reply.body)) return;
+  shutdownSending(connection);
+}
+
+bool LocalHttpServer::sendAll(SocketId connection, const std::string& bytes) {
   size_t sent = 0;
-  while (sent < response.size() && !stopping_) {
+  while (sent < bytes.size()) {
+    if (stopping_) return false;
     const int ready = waitWritable(connection, kPollMilliseconds);
-    if (ready < 0) return;
+    if (ready < 0) return false;
     if (ready == 0) continue;
-    const long count = sendSome(connection, response.data() + sent, response.size() - sent);
-    if (count <= 0) return;
+    const long count = sendSome(connection, bytes.data() + sent, bytes.size() - sent);
+    if (count <= 0) return false;
     sent += static_cast<size_t>(count);
   }
-  shutdownSending(connection);
+  return true;
 }
 
 }  // namespace tovrik::testing

@@ -25,6 +25,9 @@ struct HttpReply {
   // Reads the request and then never answers; the connection stays open until the client gives
   // up or the server stops.
   bool neverAnswer = false;
+  // Sends the body again and again, without a Content-Length, until the client closes the
+  // connection or the server stops: a reply that never ends.
+  bool endless = false;
 };
 
 class LocalHttpServer {
@@ -47,6 +50,8 @@ class LocalHttpServer {
  private:
   void serve();
   void handle(SocketId connection);
+  // Sends the bytes whole; false when the connection fails or closes, or the server stops.
+  bool sendAll(SocketId connection, const std::string& bytes);
 
   SocketId listener_ = kNoSocket;
   int port_ = 0;

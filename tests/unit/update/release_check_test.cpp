@@ -6,13 +6,11 @@
 
 #include "common/website.h"
 #include "support/environment_guard.h"
-#include "support/temp_folder.h"
 
 namespace tovrik::launcher {
 namespace {
 
 using tovrik::testing::EnvironmentGuard;
-using tovrik::testing::TempFolder;
 
 // A release file around the given members; the defaults make a valid one.
 std::string releaseFile(const std::string& version = "\"0.3.1\"", const std::string& url = "",
@@ -209,14 +207,14 @@ TEST(UpdateUrl, TakesOnlyALocalTestAddress) {
 }
 
 TEST(DownloadWithCurl, RefusesAddressesThatAreNotHttps) {
-  TempFolder folder;
   for (const std::string address : {"http://example.com/latest.json", "ftp://x/", "file:///etc/passwd",
                                     "https://a b/", "https://a\"b/", "-o/tmp/x", "", "http://127.0.0.2:80/"}) {
+    std::string body = "left from before";
     std::string error;
-    EXPECT_FALSE(downloadWithCurl(address, folder / "out.json", error)) << address;
+    EXPECT_FALSE(downloadWithCurl(address, body, error)) << address;
     EXPECT_EQ(error, "only https") << address;
+    EXPECT_EQ(body, "") << address;
   }
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // Hostile release files never crash the reader, and whatever it accepts is clean and bounded.
