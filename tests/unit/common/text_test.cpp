@@ -50,7 +50,9 @@ TEST(ShortenedInMiddle, AVeryLongPathKeepsItsDriveAndItsFileName) {
   EXPECT_EQ(shown.rfind(start, 0), 0u) << shown;
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
   EXPECT_NE(shown.find(ELLIPSIS), std::string::npos);
-  EXPECT_EQ(quotedPath(path), "\"" + shown + "\"");
+  std::string quoted = "\"";
+  for (const char c : shown) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_EQ(quotedPath(path), quoted + "\"");
   EXPECT_EQ(pathForMessage("/home/player/short.iso"), "/home/player/short.iso");
 }
 

@@ -6,6 +6,7 @@
 #include "install/install_layout.h"
 #include "manage/folder_rules.h"
 #include "manage/old_folder_removal.h"
+#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -58,7 +59,8 @@ TEST_F(OldFolderRemoval, AMarkedFolderIsNoInstallationAndTheNextStartRemovesTheR
 
 TEST_F(OldFolderRemoval, OnlyAFolderMarkedForThisInstallationIsRemoved) {
   makeInstallation(root / "other");
-  fs::create_directory_symlink(old, root / "link");
+  std::string whyNot;
+  ASSERT_TRUE(tovrik::testing::makeFolderLink(root / "link", old, whyNot)) << whyNot;
   const struct {
     const char* what;
     fs::path named;      // the folder the note names

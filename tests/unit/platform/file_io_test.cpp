@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/system_error.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(FileProblemText, SaysWhyInWordsThatFitAMessage) {
   EXPECT_EQ(fileProblemText(FileRefusal::TooLarge, 1000), "it is larger than 1000 bytes");
   // The system's own errors keep the system's words.
   const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
-  EXPECT_NE(fileProblemText(full).find("space"), std::string::npos) << fileProblemText(full);
+  EXPECT_EQ(fileProblemText(full), systemErrorText(full));
 }
 
 // The stream answers as a string stream over the same bytes would, across the edges of its window.
