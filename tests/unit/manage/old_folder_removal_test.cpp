@@ -6,7 +6,6 @@
 #include "install/install_layout.h"
 #include "manage/folder_rules.h"
 #include "manage/old_folder_removal.h"
-#include "support/system.h"
 #include "support/temp_folder.h"
 
 namespace tovrik::launcher {
@@ -29,6 +28,26 @@ class OldFolderRemoval : public ::testing::Test {
   void SetUp() override {
     makeInstallation(installation);
     makeInstallation(old);
+  }
+
+  // A start whose note names `named` (with `note` as the note's whole text, when given) while
+  // `named` holds `marker` (when given): nothing is removed, and the note goes. `markedForUs`: the
+  // folder itself is marked for this installation, and may still be removed as such.
+  void expectNothingRemoved(const fs::path& named, const std::string& note, const std::string& marker,
+                            bool markedForUs) {
+    writeFile(installation / kOldFolderNote, note.empty() ? named.string() + "\n" : note);
+    if (!marker.empty()) writeFile(named / kBeingRemovedMarker, marker);
+    EXPECT_EQ(finishOldFolderRemoval(installation), fs::path());
+    EXPECT_EQ(readFile(old / "save" / "card0" / "slot"), "save");
+    EXPECT_EQ(readFile(installation / "save" / "card0" / "slot"), "save");
+    EXPECT_FALSE(fs::exists(installation / kOldFolderNote)) << "a note that removes nothing stays behind";
+    if (!markedForUs) {
+      std::error_code error;
+      EXPECT_FALSE(removeMarkedOldFolder(named, installation, error));
+      EXPECT_EQ(error, std::errc::operation_not_permitted);
+      EXPECT_EQ(readFile(old / "save" / "card0" / "slot"), "save");
+    }
+    fs::remove(named / kBeingRemovedMarker);
   }
 
   TempFolder root;
@@ -59,38 +78,29 @@ TEST_F(OldFolderRemoval, AMarkedFolderIsNoInstallationAndTheNextStartRemovesTheR
 
 TEST_F(OldFolderRemoval, OnlyAFolderMarkedForThisInstallationIsRemoved) {
   makeInstallation(root / "other");
-  std::string whyNot;
-  ASSERT_TRUE(tovrik::testing::makeFolderLink(root / "link", old, whyNot)) << whyNot;
+  const std::string forUs = installation.string() + "\n";
   const struct {
     const char* what;
     fs::path named;      // the folder the note names
     std::string note;    // empty: the named folder and a line feed
     std::string marker;  // in the named folder; empty: none
-    bool markedForUs;    // the named folder itself may be removed for this installation
+    bool markedForUs;
   } cases[] = {
       {"a folder without a marker", old, "", "", false},
       {"a folder marked for another installation", old, "", (root / "other").string() + "\n", false},
       {"a marker cut short", old, "", installation.string(), false},
-      {"a note cut short", old, old.string(), installation.string() + "\n", true},
-      {"the folder that holds the installation", root.path(), "", installation.string() + "\n", false},
-      {"a link to a marked folder", root / "link", "", installation.string() + "\n", false},
+      {"a note cut short", old, old.string(), forUs, true},
+      {"the folder that holds the installation", root.path(), "", forUs, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(installation / kOldFolderNote, c.note.empty() ? c.named.string() + "\n" : c.note);
-    if (!c.marker.empty()) writeFile(c.named / kBeingRemovedMarker, c.marker);
-    EXPECT_EQ(finishOldFolderRemoval(installation), fs::path());
-    EXPECT_EQ(readFile(old / "save" / "card0" / "slot"), "save");
-    EXPECT_EQ(readFile(installation / "save" / "card0" / "slot"), "save");
-    EXPECT_FALSE(fs::exists(installation / kOldFolderNote)) << "a note that removes nothing stays behind";
-    if (!c.markedForUs) {
-      std::error_code error;
-      EXPECT_FALSE(removeMarkedOldFolder(c.named, installation, error));
-      EXPECT_EQ(error, std::errc::operation_not_permitted);
-      EXPECT_EQ(readFile(old / "save" / "card0" / "slot"), "save");
-    }
-    fs::remove(c.named / kBeingRemovedMarker);
+    expectNothingRemoved(c.named, c.note, c.marker, c.markedForUs);
   }
+}
+
+TEST_F(OldFolderRemoval, ALinkToAMarkedFolderIsNeverFollowedPosix) {
+  fs::create_directory_symlink(old, root / "link");
+  expectNothingRemoved(root / "link", "", installation.string() + "\n", false);
 }
 
 }  // namespace
